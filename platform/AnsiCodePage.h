@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The 8-bit code page that the phone book file and older copies of the program use:
+// Windows-1252, as on Western European and US Windows systems. Every one of the 256
+// bytes has a character, so any file decodes and encodes back to the same bytes.
+namespace AnsiCodePage {
+
+QString toUnicode(const QByteArray &bytes);
+
+// Characters the code page cannot hold become '?', one for each character
+// (a character outside the Basic Multilingual Plane counts as one).
+QByteArray fromUnicode(const QString &text);
+
+bool canEncode(const QString &text);
+
+} // namespace AnsiCodePage

@@ -1,0 +1,54 @@
+#pragma once
+
+// Helpers for tests that put a phone book file on disk and read it back.
+
+#include "book/BookFile.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+
+inline QByteArray fromHex(const char *spacedHex)
+{
+    return QByteArray::fromHex(QByteArray(spacedHex).replace(' ', ""));
+}
+
+inline QString bookPath(const QString &directory)
+{
+    return QDir(directory).filePath(BookFileName);
+}
+
+inline void writeBookFile(const QString &directory, const QByteArray &bytes)
+{
+    QFile file(bookPath(directory));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write the test book");
+}
+
+inline QByteArray readBookFile(const QString &directory)
+{
+    QFile file(bookPath(directory));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// The bytes of one stored text: its 16-bit length and its Windows-1252 bytes.
+inline QByteArray storedText(const QByteArray &bytes)
+{
+    QByteArray out;
+    out.append(char(bytes.size() & 0xFF)).append(char(bytes.size() >> 8));
+    return out + bytes;
+}
+
+// A whole file: the stamp, tag 2 with the last index, and the entries' four texts
+// (name, address, notes, phones).
+inline QByteArray bookFileBytes(const QVector<QVector<QByteArray>> &entries)
+{
+    QByteArray out("-09/22/00-");
+    const int lastIndex = int(entries.size()) - 1;
+    out.append('\x02').append('\x00').append(char(lastIndex & 0xFF)).append(char(lastIndex >> 8));
+    for (const auto &texts : entries)
+        for (const QByteArray &text : texts)
+            out += storedText(text);
+    return out;
+}

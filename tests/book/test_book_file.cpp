@@ -1,0 +1,208 @@
+#include "BookFixture.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestBookFile : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+
+    PhoneBookStore load()
+    {
+        PhoneBookStore book;
+        const BookFileResult result = LoadBook(book, dir_.path());
+        if (!result.ok)
+            qWarning() << result.error;
+        return book;
+    }
+
+    void save(PhoneBookStore &book)
+    {
+        const BookFileResult result = SaveBook(book, dir_.path());
+        QVERIFY2(result.ok, qPrintable(result.error));
+    }
+
+private slots:
+    void init()
+    {
+        QFile::remove(bookPath(dir_.path()));
+    }
+
+    void missingFileGivesFreshBookAndLeavesEmptyFile()
+    {
+        PhoneBookStore book = load();
+        QCOMPARE(book.Entries, QVector<PhoneEntry>(1));
+        QVERIFY(!book.LastIndex.has_value());
+        QCOMPARE(QDir::currentPath(), QDir(dir_.path()).canonicalPath());
+        QVERIFY(QFile::exists(bookPath(dir_.path())));
+        QCOMPARE(readBookFile(dir_.path()), QByteArray());
+    }
+
+    void freshBookSavesTwentyBytes()
+    {
+        PhoneBookStore book = load();
+        book.BookChanged = true;
+        save(book);
+        QCOMPARE(readBookFile(dir_.path()), fromHex("2D 30 39 2F 32 32 2F 30 30 2D 00 00 00 00 00 00 00 00 00 00"));
+        QVERIFY(!book.BookChanged);
+        QCOMPARE(book.FileStamp, QStringLiteral("-09/22/00-"));
+    }
+
+    void twoEntryBookBytes()
+    {
+        PhoneBookStore book = load();
+        QVERIFY(book.AppendEntry());
+        book.Entries[1].Name = "AB";
+        book.Entries[1].Phones = "123";
+        save(book);
+        const QByteArray expected = fromHex("2D 30 39 2F 32 32 2F 30 30 2D 02 00 01 00 00 00 00 00 00 00 00 00"
+                                            "02 00 41 42 00 00 00 00 03 00 31 32 33");
+        QCOMPARE(readBookFile(dir_.path()), expected);
+        QCOMPARE(load().Entries, book.Entries);
+    }
+
+    void removingDownToOneWritesTagTwoWithZero()
+    {
+        writeBookFile(dir_.path(), bookFileBytes({{"A", "", "", ""}, {"B", "", "", ""}}));
+        PhoneBookStore book = load();
+        book.RemoveEntryAt(0);
+        save(book);
+        QCOMPARE(readBookFile(dir_.path()), fromHex("2D 30 39 2F 32 32 2F 30 30 2D 02 00 00 00 01 00 42 00 00 00 00 00 00"));
+    }
+
+    void sortAndSaveKeepTagZero()
+    {
+        writeBookFile(dir_.path(), QByteArray("-09/22/00-") + fromHex("00 00") + storedText("Zed") + storedText("")
+                                       + storedText("") + storedText(""));
+        PhoneBookStore book = load();
+        QVERIFY(!book.LastIndex.has_value());
+        book.SortByName();
+        save(book);
+        QCOMPARE(readBookFile(dir_.path()).mid(10, 2), fromHex("00 00"));
+        QCOMPARE(load().Entries[0].Name, QStringLiteral("Zed"));
+    }
+
+    void textsRoundTrip_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("stored");
+        QTest::newRow("accent is one byte") << QStringLiteral("\u00C9") << fromHex("01 00 C9");
+        QTest::newRow("CR LF lines") << QStringLiteral("\r\nHome Phone:\r\n") << QByteArray("\x0F\x00\r\nHome Phone:\r\n", 17);
+        QTest::newRow("euro and curly quotes") << QStringLiteral("\u20AC \u201Cx\u201D") << fromHex("05 00 80 20 93 78 94");
+    }
+    void textsRoundTrip()
+    {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, stored);
+        PhoneBookStore book = load();
+        book.Entries[0] = {text, text, text, text};
+        save(book);
+        QCOMPARE(readBookFile(dir_.path()), QByteArray("-09/22/00-") + fromHex("00 00") + stored + stored + stored + stored);
+        QCOMPARE(load().Entries[0], book.Entries[0]);
+    }
+
+    void unstorableCharactersAreFoundAndSavedAsQuestionMarks()
+    {
+        PhoneBookStore book = load();
+        book.AppendEntry();
+        book.AppendEntry();
+        book.Entries[1].Notes = QStringLiteral("\u03B1\u03B2");
+        book.Entries[2].Name = QStringLiteral("Zo\u00EB"); // stored fine
+        QCOMPARE(EntriesWithUnstorableCharacters(book), QVector<int>{1});
+        save(book);
+        QCOMPARE(load().Entries[1].Notes, QStringLiteral("??"));
+    }
+
+    void trailingBytesOfAnOlderSaveAreIgnoredAndDropped()
+    {
+        const QByteArray book2 = bookFileBytes({{"A", "a", "n", "1"}, {"B", "b", "n", "2"}});
+        writeBookFile(dir_.path(), book2 + QByteArray("stale bytes of a deleted entry"));
+        PhoneBookStore book = load();
+        QCOMPARE(book.Entries.size(), 2);
+        QCOMPARE(book.Entries[1].Phones, QStringLiteral("2"));
+        save(book);
+        QCOMPARE(readBookFile(dir_.path()), book2);
+    }
+
+    void stampIsNotChecked()
+    {
+        QByteArray bytes = bookFileBytes({{"A", "", "", ""}});
+        bytes.replace(0, 10, QByteArray("\xFF\x00garbage!", 10));
+        writeBookFile(dir_.path(), bytes);
+        PhoneBookStore book = load();
+        QCOMPARE(book.Entries[0].Name, QStringLiteral("A"));
+        QCOMPARE(book.FileStamp.size(), 10);
+    }
+
+    void shortFilesLoadWhatTheyHold_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<bool>("lastIndexSet");
+        const QByteArray full = bookFileBytes({{"Ann", "", "", ""}, {"Bob", "", "", ""}, {"Cy", "", "", ""}});
+        QTest::newRow("empty") << QByteArray() << QStringList{""} << false;
+        QTest::newRow("stamp only") << full.left(10) << QStringList{""} << false;
+        QTest::newRow("tag cut in half") << full.left(11) << QStringList{""} << true;
+        QTest::newRow("promises more records than it holds") << full.left(14 + 2 + 3 + 6)
+                                                             << QStringList{"Ann", "", ""} << true;
+        QTest::newRow("text cut short, missing bytes read as zero")
+            << full.left(14 + 2 + 1) << QStringList{QString("A") + QChar(0) + QChar(0), "", ""} << true;
+    }
+    void shortFilesLoadWhatTheyHold()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, names);
+        QFETCH(bool, lastIndexSet);
+        writeBookFile(dir_.path(), bytes);
+        PhoneBookStore book;
+        QVERIFY(LoadBook(book, dir_.path()).ok);
+        QCOMPARE(book.LastIndex.has_value(), lastIndexSet);
+        QStringList loaded;
+        for (const PhoneEntry &entry : book.Entries)
+            loaded.append(entry.Name);
+        QCOMPARE(loaded, names);
+        QCOMPARE(readBookFile(dir_.path()), bytes);
+    }
+
+    void filesThatAreNoBookAreRefusedAndLeftAlone_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        const QByteArray stamp("-09/22/00-");
+        QTest::newRow("tag 3") << stamp + fromHex("03 00 01 00") << "type 3, not 0 or 2";
+        QTest::newRow("tag 8 (a string)") << stamp + fromHex("08 00") << "type 8, not 0 or 2";
+        QTest::newRow("negative last index") << stamp + fromHex("02 00 FF FF") << "claims 0 entries";
+        QTest::newRow("last index 32767") << stamp + fromHex("02 00 FF 7F") << "claims 32768 entries";
+    }
+    void filesThatAreNoBookAreRefusedAndLeftAlone()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        writeBookFile(dir_.path(), bytes);
+        PhoneBookStore book;
+        book.Entries = {{"kept", "", "", ""}};
+        const BookFileResult result = LoadBook(book, dir_.path());
+        QVERIFY(!result.ok);
+        QVERIFY2(result.error.contains(reason), qPrintable(result.error));
+        QVERIFY(result.error.contains(bookPath(dir_.path())));
+        QCOMPARE(book.Entries[0].Name, QStringLiteral("kept"));
+        QCOMPARE(readBookFile(dir_.path()), bytes);
+    }
+
+    void largestBookLoadsAndSaves()
+    {
+        QVector<QVector<QByteArray>> entries(MaxEntries, {"n", "", "", "1"});
+        const QByteArray bytes = bookFileBytes(entries);
+        writeBookFile(dir_.path(), bytes);
+        PhoneBookStore book = load();
+        QCOMPARE(book.Entries.size(), MaxEntries);
+        QVERIFY(book.IsFull());
+        save(book);
+        QCOMPARE(readBookFile(dir_.path()), bytes);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBookFile)
+#include "test_book_file.moc"
