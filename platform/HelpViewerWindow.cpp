@@ -1,0 +1,60 @@
+#include "platform/HelpViewerWindow.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+HelpViewerWindow::HelpViewerWindow(const QString &helpFile)
+    : page(new QTextBrowser(this)), search(new QLineEdit(this)), status(new QLabel(this))
+{
+    setObjectName(QStringLiteral("HelpViewerWindow"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(640, 560);
+    page->setObjectName(QStringLiteral("page"));
+    page->setOpenExternalLinks(true);
+    search->setObjectName(QStringLiteral("search"));
+    search->setPlaceholderText(tr("Find in help"));
+    search->setAccessibleName(tr("Find in help"));
+    status->setObjectName(QStringLiteral("status"));
+    auto *findButton = new QPushButton(tr("Find &Next"), this);
+
+    auto *searchRow = new QHBoxLayout;
+    searchRow->addWidget(search, 1);
+    searchRow->addWidget(findButton);
+    searchRow->addWidget(status);
+    auto *column = new QVBoxLayout(this);
+    column->addLayout(searchRow);
+    column->addWidget(page, 1);
+
+    connect(search, &QLineEdit::returnPressed, this, &HelpViewerWindow::findNext);
+    connect(findButton, &QPushButton::clicked, this, &HelpViewerWindow::findNext);
+
+    QFile file(helpFile);
+    if (file.open(QIODevice::ReadOnly)) {
+        setWindowTitle(tr("Help - %1").arg(QFileInfo(helpFile).fileName()));
+        page->setMarkdown(QString::fromUtf8(file.readAll()));
+    } else {
+        setWindowTitle(tr("Help"));
+        page->setPlainText(tr("The help file \"%1\" cannot be opened: %2.").arg(helpFile, file.errorString()));
+        search->setEnabled(false);
+    }
+}
+
+bool HelpViewerWindow::findNext()
+{
+    const QString wanted = search->text();
+    if (wanted.isEmpty())
+        return false;
+    bool found = page->find(wanted);
+    if (!found) {
+        page->moveCursor(QTextCursor::Start);
+        found = page->find(wanted);
+    }
+    status->setText(found ? QString() : tr("Not found"));
+    return found;
+}

@@ -1,0 +1,81 @@
+#include "ui/Controls.h"
+
+#include <QIcon>
+#include <QPainter>
+#include <QSvgRenderer>
+
+QFont designFont(const QString &family, qreal pointSize, bool bold)
+{
+    QFont font(family);
+    font.setPointSizeF(pointSize);
+    font.setWeight(bold ? QFont::Bold : QFont::Normal);
+    return font;
+}
+
+void InstallFontSubstitutes()
+{
+    // Liberation Sans has Arial's metrics; it is also the closest to MS Sans Serif.
+    for (const char *family : {"MS Sans Serif", "Arial"})
+        QFont::insertSubstitutions(QString::fromLatin1(family), {QStringLiteral("Liberation Sans"),
+                                                                 QStringLiteral("Arimo"),
+                                                                 QStringLiteral("DejaVu Sans")});
+}
+
+QLabel *makeLabel(QWidget *parent, const char *name, const QString &caption, const QFont &font)
+{
+    auto *label = new QLabel(caption, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setFont(font);
+    label->setTextFormat(Qt::PlainText);
+    label->adjustSize();
+    return label;
+}
+
+QLineEdit *makeLineBox(QWidget *parent, const char *name, bool readOnly)
+{
+    auto *box = new QLineEdit(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setReadOnly(readOnly);
+    box->setMaxLength(std::numeric_limits<int>::max());
+    return box;
+}
+
+MultiLineTextBox::MultiLineTextBox(QWidget *parent, const char *name, bool readOnly, ScrollBar scrollBar)
+    : QPlainTextEdit(parent)
+{
+    setObjectName(QString::fromLatin1(name));
+    setReadOnly(readOnly);
+    if (readOnly)
+        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setFocusPolicy(Qt::StrongFocus);
+    setTabChangesFocus(true);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(scrollBar == ScrollBar::Vertical ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+}
+
+QString MultiLineTextBox::text() const
+{
+    return toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+}
+
+void MultiLineTextBox::setText(const QString &text)
+{
+    setPlainText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+}
+
+QIcon ProgramIcon()
+{
+    Q_INIT_RESOURCE(ui);
+    QSvgRenderer drawing(QStringLiteral(":/images/tavorine-icon.svg"));
+    QIcon icon;
+    for (const int side : {16, 32}) {
+        QPixmap image(side, side);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        drawing.render(&painter);
+        painter.end();
+        icon.addPixmap(image);
+    }
+    return icon;
+}

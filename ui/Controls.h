@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QFont>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+// The kinds of control the windows are built from, with the behaviour they share.
+
+// A font asked for by family name, point size and weight. Families the system lacks, such
+// as "MS Sans Serif" and "Arial", map to a metric-similar installed font (see
+// InstallFontSubstitutes).
+QFont designFont(const QString &family, qreal pointSize, bool bold);
+
+// Maps the design's Windows font families onto installed ones of similar metrics.
+void InstallFontSubstitutes();
+
+// A label that sizes itself to its caption.
+QLabel *makeLabel(QWidget *parent, const char *name, const QString &caption, const QFont &font);
+
+// A one-line text box; read-only boxes still take the focus and let the text be copied.
+QLineEdit *makeLineBox(QWidget *parent, const char *name, bool readOnly);
+
+// A multi-line text box that wraps long lines. In memory line breaks are CR LF pairs; the
+// box shows each as one line break and hands CR LF back.
+class MultiLineTextBox : public QPlainTextEdit
+{
+    Q_OBJECT
+
+public:
+    enum class ScrollBar { None, Vertical };
+
+    MultiLineTextBox(QWidget *parent, const char *name, bool readOnly, ScrollBar scrollBar);
+
+    QString text() const;
+    void setText(const QString &text);
+};
+
+// The program's icon, drawn at 16 and 32 pixels.
+QIcon ProgramIcon();

@@ -1,0 +1,148 @@
+#include "ui/editor/frmNewName.h"
+
+#include "book/PhoneBookStore.h"
+#include "platform/Platform.h"
+#include "ui/Controls.h"
+#include "ui/Twips.h"
+#include "ui/main/frmPhone.h"
+
+#include <QGuiApplication>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+
+namespace {
+
+QString templateOf(const QStringList &lines)
+{
+    QString text;
+    for (const QString &line : lines)
+        text += line + QStringLiteral("\r\n");
+    return text;
+}
+
+QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption, const QString &tooltip)
+{
+    auto *button = new QPushButton(caption, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setToolTip(tooltip);
+    button->setAutoDefault(false);
+    return button;
+}
+
+} // namespace
+
+const QString frmNewName::PhoneTemplate =
+    templateOf({"", "Home Phone:", "", "Cell Phone:", "", "Work Phone:", "", "Pager:", "", "Fax:"});
+const QString frmNewName::AddressTemplate =
+    templateOf({"", "Address:", "", "City:", "", "State:", "", "Zip:", "", "Email:"});
+const QString frmNewName::NotesTemplate = templateOf({"", "BirthDay:", "", "Anniversry:", "", "Other:", "", "Notes:"});
+
+frmNewName::frmNewName(frmPhone &main) : QWidget(nullptr), main_(main)
+{
+    setObjectName(QStringLiteral("frmNewName"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("New Entry"));
+    setWindowIcon(ProgramIcon());
+
+    const QFont labelFont = designFont(QStringLiteral("MS Sans Serif"), 9.75, true);
+    Twips::place(makeLabel(this, "Label1", QStringLiteral("Name"), labelFont), 240, 120, 630, 240);
+    txtName = makeLineBox(this, "txtName", false);
+    txtName->setToolTip(QStringLiteral("Enter name here."));
+    txtName->setAccessibleName(QStringLiteral("Name"));
+    Twips::place(txtName, 960, 120, 4695, 375);
+
+    Twips::place(makeLabel(this, "Label2", QStringLiteral("Phone Numbers"), labelFont), 240, 600, 1665, 240);
+    txtDisplay = new MultiLineTextBox(this, "txtDisplay", false, MultiLineTextBox::ScrollBar::None);
+    txtDisplay->setToolTip(QStringLiteral("Enter Phone numbers here "));
+    txtDisplay->setAccessibleName(QStringLiteral("Phone Numbers"));
+    txtDisplay->setText(PhoneTemplate);
+    Twips::place(txtDisplay, 120, 960, 5535, 2295);
+
+    Twips::place(makeLabel(this, "Label3", QStringLiteral("Home Address and Email"), labelFont), 360, 3360, 2655, 240);
+    txtAdd = new MultiLineTextBox(this, "txtAdd", false, MultiLineTextBox::ScrollBar::None);
+    txtAdd->setToolTip(QStringLiteral("Enter home address and Email here."));
+    txtAdd->setAccessibleName(QStringLiteral("Home Address and Email"));
+    txtAdd->setText(AddressTemplate);
+    Twips::place(txtAdd, 120, 3720, 5535, 2175);
+
+    Twips::place(makeLabel(this, "Label4", QStringLiteral("Notes and Personal Info"), labelFont), 6240, 480, 2505, 240);
+    txtNotes = new MultiLineTextBox(this, "txtNotes", false, MultiLineTextBox::ScrollBar::Vertical);
+    txtNotes->setToolTip(QStringLiteral("Enter persional information and notes here."));
+    txtNotes->setAccessibleName(QStringLiteral("Notes and Personal Info"));
+    txtNotes->setText(NotesTemplate);
+    Twips::place(txtNotes, 6000, 960, 5415, 4935);
+
+    cmdSave = makeButton(this, "cmdSave", QStringLiteral("&Save"),
+                         QStringLiteral("after all information is entered into the required fields click here to "
+                                        "save the information."));
+    Twips::place(cmdSave, 3120, 6120, 1095, 495);
+    connect(cmdSave, &QPushButton::clicked, this, &frmNewName::Save);
+
+    cmdCancel = makeButton(this, "cmdCancel", QStringLiteral("&Cancel"), QStringLiteral("Click here to exit back to main program."));
+    Twips::place(cmdCancel, 6120, 6120, 1095, 495);
+    connect(cmdCancel, &QPushButton::clicked, this, &frmNewName::Cancel);
+
+    const QList<QWidget *> focusOrder = {txtName, txtDisplay, txtAdd, txtNotes, cmdSave, cmdCancel};
+    for (int i = 1; i < focusOrder.size(); ++i)
+        setTabOrder(focusOrder[i - 1], focusOrder[i]);
+    txtName->setFocus();
+
+    resize(Twips::size(11550, 6765));
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    LoadStep();
+}
+
+void frmNewName::LoadStep()
+{
+    if (main_.book().EditMode == QLatin1String("New")) {
+        setWindowTitle(QStringLiteral("New Phone Number & Address"));
+        return;
+    }
+    setWindowTitle(QStringLiteral("Edit Phone Number or Address"));
+    const QListWidgetItem *selected = main_.lstNames->currentItem();
+    txtName->setText(selected ? selected->text() : QString());
+    txtName->setCursorPosition(0);
+    txtDisplay->setText(main_.txtDisplay->text());
+    txtAdd->setText(main_.txtAdd->text());
+    txtNotes->setText(main_.txtNotes->text());
+}
+
+void frmNewName::Save()
+{
+    PhoneBookStore &book = main_.book();
+    if (book.IsFull()) {
+        main_.platform().ShowMessage(this, QStringLiteral("The phone book is full: it holds %1 entries, the most it can "
+                                                          "hold. Delete an entry to make room for this one.")
+                                               .arg(MaxEntries));
+        return;
+    }
+    if (book.EditMode != QLatin1String("New"))
+        book.EditMode = QStringLiteral("Edit");
+
+    book.BookChanged = true;
+    book.AppendEntry();
+    const int added = book.LastIndexValue();
+    main_.lstNames->addItem(txtName->text());
+    main_.lstNames->setCurrentRow(added);
+
+    main_.txtDisplay->setText(txtDisplay->text());
+    main_.txtAdd->setText(txtAdd->text());
+    main_.txtAddName->setText(txtName->text());
+    main_.txtNotes->setText(txtNotes->text());
+    main_.txtNotesName->setText(txtName->text());
+
+    PhoneEntry &entry = book.Entries[added];
+    entry.Name = txtName->text();
+    entry.Phones = txtDisplay->text();
+    entry.Address = txtAdd->text();
+    entry.Notes = txtNotes->text();
+    close();
+}
+
+void frmNewName::Cancel()
+{
+    close();
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QWidget>
+
+class MultiLineTextBox;
+class QLineEdit;
+class QPushButton;
+class frmPhone;
+
+// The entry editor. Its Save always appends its texts as a new last entry, in both modes:
+// "Edit" differs from "New" only in what the editor shows when it opens. It runs beside the
+// main window without blocking it, and is destroyed when it closes.
+class frmNewName : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit frmNewName(frmPhone &main);
+
+    // The design texts of the three large boxes; every line ends in CR LF.
+    static const QString PhoneTemplate;
+    static const QString AddressTemplate;
+    static const QString NotesTemplate;
+
+    void Save();
+    void Cancel();
+
+    QLineEdit *txtName;
+    MultiLineTextBox *txtDisplay;
+    MultiLineTextBox *txtAdd;
+    MultiLineTextBox *txtNotes;
+    QPushButton *cmdSave;
+    QPushButton *cmdCancel;
+
+private:
+    void LoadStep();
+
+    frmPhone &main_;
+};

@@ -1,0 +1,70 @@
+#include "ui/main/TabControl.h"
+
+#include <QPainter>
+#include <QStyleOptionTabWidgetFrame>
+#include <QTabBar>
+
+namespace {
+
+// A page paints the tab control's frame below the tab row; its controls sit on top.
+class TabPage : public QWidget
+{
+public:
+    TabPage(QWidget *parent, int tabRowHeight) : QWidget(parent), tabRowHeight_(tabRowHeight) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        QStyleOptionTabWidgetFrame frame;
+        frame.initFrom(this);
+        frame.rect = rect().adjusted(0, tabRowHeight_ - 1, 0, 0);
+        frame.shape = QTabBar::RoundedNorth;
+        style()->drawPrimitive(QStyle::PE_FrameTabWidget, &frame, &painter, this);
+    }
+
+private:
+    int tabRowHeight_;
+};
+
+} // namespace
+
+TabControl::TabControl(QWidget *parent, const QStringList &captions, int tabRowHeight)
+    : QWidget(parent), tabBar_(new QTabBar(this)), tabRowHeight_(tabRowHeight)
+{
+    tabBar_->setObjectName(QStringLiteral("tabs"));
+    tabBar_->setExpanding(true);
+    tabBar_->setDrawBase(false);
+    tabBar_->setFocusPolicy(Qt::StrongFocus);
+    for (const QString &caption : captions) {
+        tabBar_->addTab(caption);
+        pages_.append(new TabPage(this, tabRowHeight));
+    }
+    tabBar_->raise();
+    setFocusProxy(tabBar_);
+    connect(tabBar_, &QTabBar::currentChanged, this, &TabControl::showOnly);
+    showOnly(0);
+}
+
+int TabControl::currentPage() const
+{
+    return tabBar_->currentIndex();
+}
+
+void TabControl::setCurrentPage(int index)
+{
+    tabBar_->setCurrentIndex(index);
+}
+
+void TabControl::resizeEvent(QResizeEvent *)
+{
+    tabBar_->setGeometry(0, 0, width(), tabRowHeight_);
+    for (QWidget *page : pages_)
+        page->setGeometry(rect());
+}
+
+void TabControl::showOnly(int index)
+{
+    for (int i = 0; i < pages_.size(); ++i)
+        pages_[i]->setVisible(i == index);
+}

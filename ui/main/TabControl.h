@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QWidget>
+
+class QTabBar;
+
+// A tabbed-dialog control: one row of tabs along the top edge and a page for each tab.
+// Each page covers the whole control, so the controls on a page are placed relative to the
+// control's top left corner, tab row included, as the window was designed. Switching pages
+// is the control's own work and touches nothing on the pages.
+class TabControl : public QWidget
+{
+    Q_OBJECT
+
+public:
+    TabControl(QWidget *parent, const QStringList &captions, int tabRowHeight);
+
+    QWidget *page(int index) const { return pages_.at(index); }
+    QTabBar *tabBar() const { return tabBar_; }
+    int currentPage() const;
+    void setCurrentPage(int index);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void showOnly(int index);
+
+    QTabBar *tabBar_;
+    QList<QWidget *> pages_;
+    int tabRowHeight_;
+};

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "book/BookFile.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+class MultiLineTextBox;
+class Platform;
+class PhoneBookStore;
+class QAction;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class TabControl;
+class frmNewName;
+class frmSplashPhoneBook;
+
+// The main window: the list of names and, for the selected name, the entry's texts on three
+// tab pages. It only displays; entries change through the editor and the commands below.
+// Item i of lstNames always stands for entry i of the book.
+class frmPhone : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    frmPhone(PhoneBookStore &book, Platform &platform);
+    ~frmPhone() override;
+
+    // Reads the book and shows its first entry. On failure the window must not be shown:
+    // the book file is not one this program may overwrite.
+    BookFileResult LoadStep();
+
+    void RefillNameList();
+    void ShowSelectedEntry(); // runs on every change of the selection in lstNames
+
+    // Commands of the menus and buttons.
+    void Delete();
+    void Sort();
+    bool Save(); // false when nothing was written; the user has been told why
+    void OpenEditor(const QString &editMode);
+    void ShowAbout();
+    void ShowHelp();
+    void OpenYellowPages();
+    void OpenPostOffice();
+
+    PhoneBookStore &book() const { return book_; }
+    Platform &platform() const { return platform_; }
+
+    // The controls, which the editor reads and writes as the window's own commands do.
+    TabControl *SSTab1;
+    QListWidget *lstNames;
+    MultiLineTextBox *txtDisplay;
+    MultiLineTextBox *txtAdd;
+    QLineEdit *txtAddName;
+    MultiLineTextBox *txtNotes;
+    QLineEdit *txtNotesName;
+    QPushButton *cmdNew;
+    QPushButton *cmdEdit;
+    QPushButton *cmdDelete;
+
+protected:
+    void closeEvent(QCloseEvent *event) override; // the "Save Changes?" prompt
+
+private:
+    void buildPhoneNumbersPage();
+    void buildAddressPage();
+    void buildNotesPage();
+    void buildMenus();
+    bool confirmUnstorableCharacters();
+
+    PhoneBookStore &book_;
+    Platform &platform_;
+    QPointer<frmNewName> editor_;
+    QPointer<frmSplashPhoneBook> about_;
+};

@@ -1,0 +1,88 @@
+// The main window's commands that change, reorder and store the book, and the prompt that
+// guards unsaved changes when the window closes.
+
+#include "ui/main/frmPhone.h"
+
+#include "book/PhoneBookStore.h"
+#include "platform/Platform.h"
+#include "ui/editor/frmNewName.h"
+
+#include <QCloseEvent>
+#include <QListWidget>
+
+void frmPhone::Delete()
+{
+    if (book_.LastIndexValue() == 0)
+        return; // the book never becomes empty
+    if (platform_.ShowMessage(this, QStringLiteral("Are You Sure?"), QStringLiteral("Delete All Information"),
+                              MessageButtons::OkCancel)
+        != MessageAnswer::Ok)
+        return;
+    book_.BookChanged = true;
+    const int removed = lstNames->currentRow();
+    book_.RemoveEntryAt(removed);
+    RefillNameList();
+    // The entry before the deleted one is shown, not the one that moved into its place.
+    lstNames->setCurrentRow(removed > 0 ? removed - 1 : 0);
+}
+
+void frmPhone::Sort()
+{
+    book_.SortByName();
+    RefillNameList();
+    lstNames->setCurrentRow(0);
+}
+
+bool frmPhone::Save()
+{
+    if (!confirmUnstorableCharacters())
+        return false;
+    const BookFileResult result = SaveBook(book_, platform_.ProgramDirectory());
+    if (!result.ok)
+        platform_.ShowMessage(this, result.error);
+    return result.ok;
+}
+
+// The file stores Windows-1252 text; anything else would be lost, so the user decides.
+bool frmPhone::confirmUnstorableCharacters()
+{
+    const QVector<int> entries = EntriesWithUnstorableCharacters(book_);
+    if (entries.isEmpty())
+        return true;
+    constexpr int Listed = 10;
+    QStringList lines;
+    for (int i = 0; i < entries.size() && i < Listed; ++i) {
+        const QString &name = book_.Entries[entries[i]].Name;
+        lines.append(QStringLiteral("Entry %1: %2").arg(entries[i] + 1).arg(name.isEmpty() ? QStringLiteral("(no name)") : name));
+    }
+    if (entries.size() > Listed)
+        lines.append(QStringLiteral("and %1 more").arg(entries.size() - Listed));
+    const QString text = QStringLiteral("Some characters cannot be stored in the phone book file, in these entries:\n\n"
+                                        "%1\n\nSave them with \"?\" in their place?")
+                             .arg(lines.join(QLatin1Char('\n')));
+    return platform_.ShowMessage(this, text, QStringLiteral("Save"), MessageButtons::YesNo) == MessageAnswer::Yes;
+}
+
+void frmPhone::closeEvent(QCloseEvent *event)
+{
+    if (book_.BookChanged) {
+        switch (platform_.ShowMessage(this, QStringLiteral("Save Changes?"), QStringLiteral("Exit"),
+                                      MessageButtons::YesNoCancel)) {
+        case MessageAnswer::Yes:
+            if (!Save()) {
+                event->ignore(); // the changes are still only in memory
+                return;
+            }
+            break;
+        case MessageAnswer::No:
+            break;
+        default:
+            event->ignore();
+            return;
+        }
+    }
+    // The editor writes into this window's list and boxes, so it cannot outlive it.
+    if (editor_)
+        editor_->close();
+    event->accept();
+}
