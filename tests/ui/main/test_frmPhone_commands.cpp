@@ -1,0 +1,240 @@
+#include "MainWindowFixture.h"
+
+#include "platform/DurableFile.h"
+
+#include <QPushButton>
+
+namespace {
+
+int failSync(int)
+{
+    errno = EIO;
+    return -1;
+}
+
+} // namespace
+
+class TestFrmPhoneCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void deleteSelectsTheEntryBefore_data()
+    {
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<QStringList>("left");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("A") << 0 << QStringList{"B", "C"} << "B";
+        QTest::newRow("B") << 1 << QStringList{"A", "C"} << "A";
+        QTest::newRow("C") << 2 << QStringList{"A", "B"} << "B";
+    }
+    void deleteSelectsTheEntryBefore()
+    {
+        QFETCH(int, selected);
+        QFETCH(QStringList, left);
+        QFETCH(QString, shown);
+        MainWindowFixture app;
+        app.start({entry("A"), entry("B"), entry("C")});
+        app.window->lstNames->setCurrentRow(selected);
+        app.platform.answers = {MessageAnswer::Ok};
+        QTest::mouseClick(app.window->cmdDelete, Qt::LeftButton);
+
+        QCOMPARE(app.platform.shown.size(), 1);
+        QCOMPARE(app.platform.shown[0].text, QStringLiteral("Are You Sure?"));
+        QCOMPARE(app.platform.shown[0].title, QStringLiteral("Delete All Information"));
+        QCOMPARE(app.platform.shown[0].buttons, MessageButtons::OkCancel);
+        QCOMPARE(app.listedNames(), left);
+        QCOMPARE(app.selectedName(), shown);
+        QCOMPARE(app.window->txtNotes->text(), shown + " notes");
+        QVERIFY(app.book.BookChanged);
+    }
+
+    void deleteAnsweredWithCancelChangesNothing()
+    {
+        MainWindowFixture app;
+        app.start({entry("A"), entry("B")});
+        app.window->lstNames->setCurrentRow(1);
+        app.platform.answers = {MessageAnswer::Cancel};
+        app.trigger("mnuFileDelete");
+        QCOMPARE(app.platform.shown.size(), 1);
+        QCOMPARE(app.listedNames(), (QStringList{"A", "B"}));
+        QCOMPARE(app.selectedName(), QStringLiteral("B"));
+        QVERIFY(!app.book.BookChanged);
+    }
+
+    void theLastEntryCannotBeDeleted_data()
+    {
+        QTest::addColumn<bool>("fromMenu");
+        QTest::addColumn<bool>("withFile");
+        QTest::newRow("menu, no file") << true << false;
+        QTest::newRow("button, no file") << false << false;
+        QTest::newRow("menu, after deleting down to one") << true << true;
+        QTest::newRow("button, after deleting down to one") << false << true;
+    }
+    void theLastEntryCannotBeDeleted()
+    {
+        QFETCH(bool, fromMenu);
+        QFETCH(bool, withFile);
+        MainWindowFixture app;
+        if (withFile) {
+            app.start({entry("A"), entry("B")});
+            app.window->lstNames->setCurrentRow(1);
+            app.platform.answers = {MessageAnswer::Ok};
+            app.trigger("mnuFileDelete");
+            QCOMPARE(app.selectedName(), QStringLiteral("A"));
+            app.platform.shown.clear();
+            app.book.BookChanged = false;
+        } else {
+            app.start();
+        }
+        if (fromMenu)
+            app.trigger("mnuFileDelete");
+        else
+            QTest::mouseClick(app.window->cmdDelete, Qt::LeftButton);
+        QVERIFY(app.platform.shown.isEmpty());
+        QCOMPARE(app.window->lstNames->count(), 1);
+        QVERIFY(!app.book.BookChanged);
+    }
+
+    void sortSelectsTheFirstNameAndLeavesBookChangedAlone()
+    {
+        MainWindowFixture app;
+        app.start({entry("delta"), entry("Echo"), entry("alpha"), entry("Bravo")});
+        const QByteArray before = app.file();
+        app.window->lstNames->setCurrentRow(2);
+        app.trigger("mnuFileSort");
+        QCOMPARE(app.listedNames(), (QStringList{"Bravo", "Echo", "alpha", "delta"}));
+        QCOMPARE(app.selectedName(), QStringLiteral("Bravo"));
+        QCOMPARE(app.shownTexts(), (QStringList{"Bravo phones", "Bravo address", "Bravo", "Bravo notes", "Bravo"}));
+        QVERIFY(!app.book.BookChanged);
+
+        app.close(); // no prompt, and the file keeps its order
+        QVERIFY(app.platform.shown.isEmpty());
+        QVERIFY(!app.window);
+        QCOMPARE(app.file(), before);
+    }
+
+    void saveWritesEvenWhenNothingChanged()
+    {
+        MainWindowFixture app;
+        app.start();
+        app.trigger("mnuFileSave");
+        QCOMPARE(app.file(), fromHex("2D 30 39 2F 32 32 2F 30 30 2D 00 00 00 00 00 00 00 00 00 00"));
+        QVERIFY(app.platform.shown.isEmpty());
+    }
+
+    void closePrompt_data()
+    {
+        QTest::addColumn<MessageAnswer>("answer");
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("Yes saves and closes") << MessageAnswer::Yes << true << true;
+        QTest::newRow("No closes without saving") << MessageAnswer::No << true << false;
+        QTest::newRow("Cancel keeps the window") << MessageAnswer::Cancel << false << false;
+    }
+    void closePrompt()
+    {
+        QFETCH(MessageAnswer, answer);
+        QFETCH(bool, closes);
+        QFETCH(bool, saved);
+        MainWindowFixture app;
+        app.start({entry("A"), entry("B")});
+        app.trigger("mnuFileSave"); // a save just before does not spare the prompt after a delete
+        app.window->lstNames->setCurrentRow(1);
+        app.platform.answers = {MessageAnswer::Ok, answer};
+        app.trigger("mnuFileDelete");
+        const QByteArray before = app.file();
+
+        app.close();
+        QCOMPARE(app.platform.shown.size(), 2);
+        QCOMPARE(app.platform.shown[1].text, QStringLiteral("Save Changes?"));
+        QCOMPARE(app.platform.shown[1].title, QStringLiteral("Exit"));
+        QCOMPARE(app.platform.shown[1].buttons, MessageButtons::YesNoCancel);
+        QCOMPARE(app.window.isNull(), closes);
+        QCOMPARE(app.file(), saved ? bookFileBytes({entry("A")}) : before);
+        if (!closes) {
+            QVERIFY(app.book.BookChanged);
+            QCOMPARE(app.listedNames(), QStringList{"A"});
+            app.platform.answers = {MessageAnswer::Cancel};
+            app.close(); // asks again
+            QCOMPARE(app.platform.shown.size(), 3);
+            QVERIFY(app.window);
+        }
+    }
+
+    void closingWithoutChangesAsksNothing()
+    {
+        MainWindowFixture app;
+        app.start({entry("A")});
+        app.close();
+        QVERIFY(!app.window);
+        QVERIFY(app.platform.shown.isEmpty());
+    }
+
+    void failedSaveIsReportedAndKeepsTheChanges()
+    {
+        MainWindowFixture app;
+        app.start({entry("A"), entry("B")});
+        const QByteArray before = app.file();
+        app.platform.answers = {MessageAnswer::Ok, MessageAnswer::Yes};
+        app.trigger("mnuFileDelete");
+
+        DurableFile::setSyncFunctionForTesting(failSync);
+        app.close();
+        DurableFile::setSyncFunctionForTesting(nullptr);
+
+        QCOMPARE(app.platform.shown.size(), 3);
+        const QString report = app.platform.shown[2].text;
+        QVERIFY2(report.contains(bookPath(app.platform.directory.path())) && report.contains(strerror(EIO)),
+                 qPrintable(report));
+        QCOMPARE(app.platform.shown[2].buttons, MessageButtons::Ok);
+        QVERIFY(app.window); // the changes are not lost
+        QVERIFY(app.book.BookChanged);
+        QCOMPARE(app.file(), before);
+    }
+
+    void unstorableCharactersNeedTheUsersWord_data()
+    {
+        QTest::addColumn<MessageAnswer>("answer");
+        QTest::newRow("No writes nothing") << MessageAnswer::No;
+        QTest::newRow("Yes saves with question marks") << MessageAnswer::Yes;
+    }
+    void unstorableCharactersNeedTheUsersWord()
+    {
+        QFETCH(MessageAnswer, answer);
+        MainWindowFixture app;
+        app.start({entry("A"), entry("B")});
+        const QByteArray before = app.file();
+        app.book.Entries[1].Notes = QStringLiteral("\u03A9mega");
+        app.book.BookChanged = true;
+        app.platform.answers = {answer};
+        app.trigger("mnuFileSave");
+        QCOMPARE(app.platform.shown.size(), 1);
+        QVERIFY(app.platform.shown[0].text.contains("Entry 2: B"));
+        QVERIFY(app.platform.shown[0].text.contains("\"?\""));
+        QCOMPARE(app.platform.shown[0].buttons, MessageButtons::YesNo);
+        if (answer == MessageAnswer::No) {
+            QCOMPARE(app.file(), before);
+            QVERIFY(app.book.BookChanged);
+        } else {
+            QCOMPARE(app.file(), bookFileBytes({entry("A"), {"B", "B address", "?mega", "B phones"}}));
+            QVERIFY(!app.book.BookChanged);
+        }
+    }
+
+    void tooLongTextStopsTheSave()
+    {
+        MainWindowFixture app;
+        app.start({entry("A"), entry("B")});
+        const QByteArray before = app.file();
+        app.book.Entries[1].Address = QString(70000, 'x');
+        app.trigger("mnuFileSave");
+        QCOMPARE(app.platform.shown.size(), 1);
+        QVERIFY2(app.platform.shown[0].text.contains("Entry 2 (\"B\") has address text that is too long"),
+                 qPrintable(app.platform.shown[0].text));
+        QCOMPARE(app.file(), before);
+    }
+};
+
+QTEST_MAIN(TestFrmPhoneCommands)
+#include "test_frmPhone_commands.moc"

@@ -1,0 +1,288 @@
+#include "MainWindowFixture.h"
+
+#include "ui/Twips.h"
+
+#include <QClipboard>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTabBar>
+
+class TestFrmPhoneDisplay : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { InstallFontSubstitutes(); }
+
+    void window()
+    {
+        MainWindowFixture app;
+        app.start();
+        QCOMPARE(app.window->windowTitle(), QStringLiteral("Tavorine v2.0"));
+        QCOMPARE(app.window->centralWidget()->size(), QSize(584, 323));
+        const Qt::WindowFlags flags = app.window->windowFlags();
+        QVERIFY(flags & Qt::WindowMinimizeButtonHint);
+        QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+        QVERIFY(!app.window->windowIcon().isNull());
+        QCOMPARE(app.window->windowIcon().availableSizes(), (QList<QSize>{{16, 16}, {32, 32}}));
+
+        // Resizing moves and sizes nothing.
+        const QRect list = app.window->lstNames->geometry();
+        app.window->resize(900, 700);
+        QCoreApplication::processEvents();
+        QCOMPARE(app.window->lstNames->geometry(), list);
+        QCOMPARE(app.window->SSTab1->geometry(), Twips::rect(0, 0, 8775, 4815));
+    }
+
+    // Places in twips, measured from the tab control's top left corner.
+    void controlPlaces_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QRect>("twips");
+        QTest::addColumn<bool>("sizedByCaption");
+        const auto row = [](const char *name, int page, int l, int t, int w, int h, bool label = false) {
+            QTest::newRow(name) << QString::fromLatin1(name) << page << QRect(l, t, w, h) << label;
+        };
+        row("Label1", 0, 600, 480, 840, 300, true);
+        row("Label2", 0, 5160, 480, 1920, 300, true);
+        row("lstNames", 0, 240, 840, 2775, 3180);
+        row("txtDisplay", 0, 3960, 840, 4455, 3255);
+        row("cmdNew", 0, 1560, 4200, 1335, 375);
+        row("cmdEdit", 0, 3840, 4200, 1575, 375);
+        row("cmdDelete", 0, 6480, 4200, 1335, 375);
+        row("Label5", 1, 4200, 480, 705, 300, true);
+        row("txtAddName", 1, 5040, 480, 2895, 375);
+        row("Label6", 1, 600, 720, 2670, 240, true);
+        row("txtAdd", 1, 480, 1080, 7815, 3375);
+        row("Label3", 2, 4200, 480, 705, 300, true);
+        row("txtNotesName", 2, 5040, 480, 2895, 375);
+        row("Label4", 2, 360, 720, 2490, 240, true);
+        row("txtNotes", 2, 240, 1080, 8175, 3375);
+    }
+    void controlPlaces()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, page);
+        QFETCH(QRect, twips);
+        QFETCH(bool, sizedByCaption);
+        MainWindowFixture app;
+        app.start();
+        auto *control = app.window->findChild<QWidget *>(name);
+        QVERIFY(control);
+        QCOMPARE(control->parentWidget(), app.window->SSTab1->page(page));
+        const QRect expected = Twips::rect(twips.x(), twips.y(), twips.width(), twips.height());
+        const QRect actual(control->mapTo(app.window->SSTab1, QPoint(0, 0)), control->size());
+        QVERIFY2(qAbs(actual.x() - expected.x()) <= 1 && qAbs(actual.y() - expected.y()) <= 1,
+                 qPrintable(QStringLiteral("at %1,%2").arg(actual.x()).arg(actual.y())));
+        // A label is as large as its caption needs, which is close to its design size.
+        const int tolerance = sizedByCaption ? expected.width() / 4 + 4 : 1;
+        QVERIFY2(qAbs(actual.width() - expected.width()) <= tolerance
+                     && qAbs(actual.height() - expected.height()) <= (sizedByCaption ? 8 : 1),
+                 qPrintable(QStringLiteral("size %1x%2").arg(actual.width()).arg(actual.height())));
+    }
+
+    void textsTooltipsAndFonts_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("tooltip");
+        QTest::addColumn<qreal>("points"); // 0: the window's default font
+        QTest::addColumn<QString>("accessibleName");
+        QTest::newRow("Label1") << "Label1" << "Names" << "" << 12.0 << "";
+        QTest::newRow("Label2") << "Label2" << "Phone Numbers" << "" << 12.0 << "";
+        QTest::newRow("Label5") << "Label5" << "Name" << "" << 12.0 << "";
+        QTest::newRow("Label6") << "Label6" << "Home Address And Email" << "" << 9.75 << "";
+        QTest::newRow("Label3") << "Label3" << "Name" << "" << 12.0 << "";
+        QTest::newRow("Label4") << "Label4" << "Notes and personal Info" << "" << 9.75 << "";
+        QTest::newRow("lstNames") << "lstNames" << "" << "Names will be displayed here" << 0.0 << "Names";
+        QTest::newRow("txtDisplay") << "txtDisplay" << "" << "Phone Numbers will be displayed here" << 9.75
+                                    << "Phone Numbers";
+        QTest::newRow("txtAddName") << "txtAddName" << "" << "List Name" << 0.0 << "Name";
+        QTest::newRow("txtAdd") << "txtAdd" << "" << "Home address and Email Address" << 9.75
+                                << "Home Address And Email";
+        QTest::newRow("txtNotesName") << "txtNotesName" << "" << "List Name" << 0.0 << "Name";
+        QTest::newRow("txtNotes") << "txtNotes" << "" << "Persional information and notes you want to keep." << 9.75
+                                  << "Notes and personal Info";
+        QTest::newRow("cmdNew") << "cmdNew" << "&New" << "Click here to add a new name to the list." << 0.0 << "";
+        QTest::newRow("cmdEdit") << "cmdEdit" << "&Edit"
+                                 << "Select a name from the list and click here to make changes to the infomation."
+                                 << 0.0 << "";
+        QTest::newRow("cmdDelete") << "cmdDelete" << "&Delete"
+                                   << "Select a name from the list and click here to delete it." << 0.0 << "";
+    }
+    void textsTooltipsAndFonts()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        QFETCH(QString, tooltip);
+        QFETCH(qreal, points);
+        QFETCH(QString, accessibleName);
+        MainWindowFixture app;
+        app.start();
+        auto *control = app.window->findChild<QWidget *>(name);
+        QVERIFY(control);
+        if (auto *label = qobject_cast<QLabel *>(control))
+            QCOMPARE(label->text(), caption);
+        if (auto *button = qobject_cast<QPushButton *>(control)) {
+            QCOMPARE(button->text(), caption);
+            QVERIFY(!button->isDefault() && !button->autoDefault());
+        }
+        QCOMPARE(control->toolTip(), tooltip);
+        QCOMPARE(control->accessibleName(), accessibleName);
+        if (points > 0) {
+            QCOMPARE(control->font().pointSizeF(), points);
+            QCOMPARE(control->font().weight(), QFont::Bold);
+            QCOMPARE(control->font().family(), QStringLiteral("MS Sans Serif"));
+        } else {
+            QCOMPARE(control->font(), app.window->font());
+        }
+    }
+
+    void tabPagesAndMenus()
+    {
+        MainWindowFixture app;
+        app.start();
+        QTabBar *tabs = app.window->SSTab1->tabBar();
+        QCOMPARE(tabs->count(), 3);
+        QCOMPARE(tabs->tabText(0), QStringLiteral("Phone Numbers"));
+        QCOMPARE(tabs->tabText(1), QStringLiteral("Home Address and Email"));
+        QCOMPARE(tabs->tabText(2), QStringLiteral("Notes And Personal Info "));
+        QCOMPARE(tabs->height(), Twips::toPixels(295));
+        QCOMPARE(app.window->SSTab1->currentPage(), 0);
+
+        QStringList menus;
+        for (QAction *menu : app.window->menuBar()->actions()) {
+            QStringList items;
+            for (QAction *item : menu->menu()->actions())
+                items.append(item->objectName() + '=' + item->text());
+            menus.append(menu->menu()->objectName() + '=' + menu->text() + ": " + items.join(", "));
+        }
+        QCOMPARE(menus, (QStringList{
+                            "mnuFile=&File: mnuFileNew=&New, mnuFileSave=&Save, mnuFileEdit=&Edit, mnuFileSort=S&ort, "
+                            "mnuFileDelete=&Delete",
+                            "mnuInternet=Internet Access: mnuInternetYellow=&Yellow Pages, mnuInternetPost=&Post Office",
+                            "mnuHelp=Help: mnuHelpHelp=&Help, mnuHelpAbout=&About"}));
+    }
+
+    void keyboardRunsThroughTheControlsInOrder()
+    {
+        MainWindowFixture app;
+        app.start();
+        QApplication::setActiveWindow(app.window);
+        QVERIFY(QTest::qWaitForWindowActive(app.window));
+        QTabBar *tabs = app.window->SSTab1->tabBar();
+        QCOMPARE(QApplication::focusWidget(), tabs);
+        const auto focusOrder = [&] {
+            QStringList order;
+            for (int i = 0; i < 8; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                order.append(QApplication::focusWidget()->objectName());
+                if (QApplication::focusWidget() == tabs)
+                    break;
+            }
+            return order;
+        };
+        QCOMPARE(focusOrder(), (QStringList{"lstNames", "txtDisplay", "cmdNew", "cmdEdit", "cmdDelete", "tabs"}));
+        QTest::keyClick(tabs, Qt::Key_Right); // the tab row switches pages from the keyboard
+        QCOMPARE(app.window->SSTab1->currentPage(), 1);
+        QCOMPARE(focusOrder(), (QStringList{"txtAdd", "txtAddName", "tabs"}));
+        QTest::keyClick(tabs, Qt::Key_Right);
+        QCOMPARE(focusOrder(), (QStringList{"txtNotes", "txtNotesName", "tabs"}));
+    }
+
+    void startWithoutFile()
+    {
+        MainWindowFixture app;
+        app.start();
+        QCOMPARE(app.listedNames(), QStringList{""});
+        QCOMPARE(app.window->lstNames->currentRow(), 0);
+        QCOMPARE(app.shownTexts(), QStringList(5, ""));
+        QCOMPARE(app.window->SSTab1->currentPage(), 0);
+        QCOMPARE(app.file(), QByteArray()); // left behind, empty
+        QVERIFY(app.platform.shown.isEmpty());
+    }
+
+    void startListsTheBookInItsOwnOrder()
+    {
+        MainWindowFixture app;
+        app.start({entry("Zed"), entry("Amy"), entry("Amy"), entry(""), {"Bo", "1 Main St\r\nTown", "tall", "\r\nHome Phone:\r\n555"}});
+        QCOMPARE(app.listedNames(), (QStringList{"Zed", "Amy", "Amy", "", "Bo"}));
+        QCOMPARE(app.selectedName(), QStringLiteral("Zed"));
+        QCOMPARE(app.shownTexts(), (QStringList{"Zed phones", "Zed address", "Zed", "Zed notes", "Zed"}));
+
+        // Equal names are told apart by position, and an empty name is an ordinary item.
+        app.book.Entries[2].Phones = "second Amy";
+        QTest::mouseClick(app.window->lstNames->viewport(), Qt::LeftButton, {},
+                          app.window->lstNames->visualItemRect(app.window->lstNames->item(2)).center());
+        QCOMPARE(app.window->lstNames->currentRow(), 2);
+        QCOMPARE(app.window->txtDisplay->text(), QStringLiteral("second Amy"));
+        app.window->lstNames->setCurrentRow(3);
+        QCOMPARE(app.shownTexts(), (QStringList{" phones", " address", "", " notes", ""}));
+
+        // Line breaks are CR LF in the book and one line break each in the box.
+        app.window->lstNames->setCurrentRow(4);
+        QCOMPARE(app.window->txtAdd->toPlainText(), QStringLiteral("1 Main St\nTown"));
+        QCOMPARE(app.window->txtAdd->text(), QStringLiteral("1 Main St\r\nTown"));
+    }
+
+    void arrowKeysShowEachEntryInTurn()
+    {
+        MainWindowFixture app;
+        app.start({entry("A"), entry("B"), entry("C")});
+        app.window->lstNames->setFocus();
+        QTest::keyClick(app.window->lstNames, Qt::Key_Down);
+        QCOMPARE(app.shownTexts(), (QStringList{"B phones", "B address", "B", "B notes", "B"}));
+        QTest::keyClick(app.window->lstNames, Qt::Key_Down);
+        QCOMPARE(app.window->txtNotesName->text(), QStringLiteral("C"));
+        QTest::keyClick(app.window->lstNames, Qt::Key_Up);
+        QCOMPARE(app.window->txtNotes->text(), QStringLiteral("B notes"));
+    }
+
+    void pagesFollowTheSelectionWhicheverIsInFront()
+    {
+        MainWindowFixture app;
+        app.start({entry("A"), entry("B")});
+        app.window->SSTab1->setCurrentPage(2);
+        app.window->lstNames->setCurrentRow(1);
+        QCOMPARE(app.shownTexts(), (QStringList{"B phones", "B address", "B", "B notes", "B"}));
+        app.window->SSTab1->setCurrentPage(0);
+        QCOMPARE(app.window->lstNames->currentRow(), 1); // switching pages changes nothing
+    }
+
+    void typingIntoTheBoxesChangesNothing()
+    {
+        MainWindowFixture app;
+        app.start({entry("A")});
+        const QStringList before = app.shownTexts();
+        for (const char *name : {"txtDisplay", "txtAdd", "txtAddName", "txtNotes", "txtNotesName"}) {
+            auto *box = app.window->findChild<QWidget *>(name);
+            box->setFocus();
+            QTest::keyClicks(box, "typed");
+            QTest::keyClick(box, Qt::Key_Backspace);
+            QTest::keyClick(box, Qt::Key_Delete);
+            QCOMPARE(box->focusPolicy(), Qt::StrongFocus);
+        }
+        QCOMPARE(app.shownTexts(), before);
+        QCOMPARE(app.book.Entries[0].Name, QStringLiteral("A"));
+        QVERIFY(!app.book.BookChanged);
+
+        // The text can still be selected and copied.
+        app.window->txtDisplay->selectAll();
+        app.window->txtDisplay->copy();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("A phones"));
+    }
+
+    void onlyTheNotesBoxHasAScrollBar()
+    {
+        MainWindowFixture app;
+        app.start();
+        QCOMPARE(app.window->txtNotes->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QCOMPARE(app.window->txtDisplay->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QCOMPARE(app.window->txtAdd->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QCOMPARE(app.window->txtNotes->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    }
+};
+
+QTEST_MAIN(TestFrmPhoneDisplay)
+#include "test_frmPhone_display.moc"
