@@ -5,6 +5,7 @@
 #include "BookFixture.h"
 #include "FakePlatform.h"
 
+#include "app/Startup.h"
 #include "book/PhoneBookStore.h"
 #include "ui/main/frmPhone.h"
 #include "ui/main/TabControl.h"
@@ -29,10 +30,8 @@ struct MainWindowFixture
     {
         if (!entries.isEmpty())
             writeBookFile(platform.directory.path(), bookFileBytes(entries));
-        window = new frmPhone(book, platform);
-        const BookFileResult loaded = window->LoadStep();
-        QVERIFY2(loaded.ok, qPrintable(loaded.error));
-        window->show();
+        window = OpenMainWindow(book, platform);
+        QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));
     }
 

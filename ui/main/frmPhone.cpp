@@ -4,6 +4,7 @@
 #include "platform/Platform.h"
 #include "ui/Controls.h"
 #include "ui/Twips.h"
+#include "ui/editor/frmNewName.h"
 #include "ui/main/TabControl.h"
 
 #include <QGuiApplication>
@@ -67,7 +68,10 @@ frmPhone::frmPhone(PhoneBookStore &book, Platform &platform) : book_(book), plat
         move(screen->availableGeometry().center() - rect().center());
 }
 
-frmPhone::~frmPhone() = default;
+frmPhone::~frmPhone()
+{
+    delete editor_; // it writes into this window, so it cannot outlive it
+}
 
 void frmPhone::buildPhoneNumbersPage()
 {

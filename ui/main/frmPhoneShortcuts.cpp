@@ -18,7 +18,7 @@ namespace {
 template <typename Window, typename Create>
 void showSingle(QPointer<Window> &window, Create create)
 {
-    if (!window) {
+    if (!window || !window->isVisible()) { // a closed window is only waiting to be destroyed
         window = create();
         window->show();
     } else {

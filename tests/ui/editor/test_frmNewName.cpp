@@ -1,0 +1,365 @@
+#include "MainWindowFixture.h"
+
+#include "ui/Twips.h"
+#include "ui/editor/frmNewName.h"
+
+#include <QPushButton>
+
+namespace {
+
+frmNewName *openEditor()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    frmNewName *found = nullptr;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (auto *editor = qobject_cast<frmNewName *>(window); editor && editor->isVisible())
+            found = editor;
+    return found;
+}
+
+int editorCount()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    int count = 0;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        count += qobject_cast<frmNewName *>(window) != nullptr;
+    return count;
+}
+
+QStringList editorTexts(frmNewName *editor)
+{
+    return {editor->txtName->text(), editor->txtDisplay->text(), editor->txtAdd->text(), editor->txtNotes->text()};
+}
+
+} // namespace
+
+class TestFrmNewName : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { InstallFontSubstitutes(); }
+    void cleanup() { QCOMPARE(editorCount(), 0); }
+
+    void window()
+    {
+        MainWindowFixture app;
+        app.start();
+        app.trigger("mnuFileNew");
+        frmNewName *editor = openEditor();
+        QVERIFY(editor);
+        QVERIFY(QTest::qWaitForWindowExposed(editor));
+        QCOMPARE(editor->windowTitle(), QStringLiteral("New Phone Number & Address"));
+        QCOMPARE(editor->size(), QSize(770, 451));
+        QVERIFY(!editor->parentWidget());
+        QVERIFY(editor->windowFlags() & Qt::WindowMaximizeButtonHint);
+        QCOMPARE(editor->windowIcon().availableSizes(), app.window->windowIcon().availableSizes());
+        QVERIFY(!editor->cmdSave->isDefault() && !editor->cmdSave->autoDefault());
+        QVERIFY(!editor->cmdCancel->isDefault() && !editor->cmdCancel->autoDefault());
+        QCOMPARE(editor->txtName->maxLength(), std::numeric_limits<int>::max());
+        for (QWidget *box : QList<QWidget *>{editor->txtName, editor->txtDisplay, editor->txtAdd, editor->txtNotes})
+            QVERIFY(!box->property("readOnly").toBool());
+        QCOMPARE(editor->txtNotes->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QCOMPARE(editor->txtDisplay->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        editor->Cancel();
+    }
+
+    void controls_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("twips");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("tooltip");
+        const auto row = [](const char *name, int l, int t, int w, int h, const char *caption, const char *tooltip) {
+            QTest::newRow(name) << QString::fromLatin1(name) << QRect(l, t, w, h) << QString::fromLatin1(caption)
+                                << QString::fromLatin1(tooltip);
+        };
+        row("Label1", 240, 120, 630, 240, "Name", "");
+        row("txtName", 960, 120, 4695, 375, "", "Enter name here.");
+        row("Label2", 240, 600, 1665, 240, "Phone Numbers", "");
+        row("txtDisplay", 120, 960, 5535, 2295, "", "Enter Phone numbers here ");
+        row("Label3", 360, 3360, 2655, 240, "Home Address and Email", "");
+        row("txtAdd", 120, 3720, 5535, 2175, "", "Enter home address and Email here.");
+        row("Label4", 6240, 480, 2505, 240, "Notes and Personal Info", "");
+        row("txtNotes", 6000, 960, 5415, 4935, "", "Enter persional information and notes here.");
+        row("cmdSave", 3120, 6120, 1095, 495, "&Save",
+            "after all information is entered into the required fields click here to save the information.");
+        row("cmdCancel", 6120, 6120, 1095, 495, "&Cancel", "Click here to exit back to main program.");
+    }
+    void controls()
+    {
+        QFETCH(QString, name);
+        QFETCH(QRect, twips);
+        QFETCH(QString, caption);
+        QFETCH(QString, tooltip);
+        MainWindowFixture app;
+        app.start();
+        app.trigger("mnuFileNew");
+        frmNewName *editor = openEditor();
+        auto *control = editor->findChild<QWidget *>(name);
+        QVERIFY(control);
+        const QRect expected = Twips::rect(twips.x(), twips.y(), twips.width(), twips.height());
+        QVERIFY(qAbs(control->x() - expected.x()) <= 1 && qAbs(control->y() - expected.y()) <= 1);
+        if (auto *label = qobject_cast<QLabel *>(control)) {
+            QCOMPARE(label->text(), caption);
+            QCOMPARE(label->font().pointSizeF(), 9.75);
+            QCOMPARE(label->font().weight(), QFont::Bold);
+        } else {
+            QVERIFY(qAbs(control->width() - expected.width()) <= 1 && qAbs(control->height() - expected.height()) <= 1);
+            QCOMPARE(control->font(), editor->font());
+        }
+        if (auto *button = qobject_cast<QPushButton *>(control))
+            QCOMPARE(button->text(), caption);
+        QCOMPARE(control->toolTip(), tooltip);
+        editor->Cancel();
+    }
+
+    void templates()
+    {
+        QCOMPARE(frmNewName::PhoneTemplate.size(), 63);
+        QCOMPARE(frmNewName::AddressTemplate.size(), 49);
+        QCOMPARE(frmNewName::NotesTemplate.size(), 48);
+        QCOMPARE(frmNewName::PhoneTemplate,
+                 QStringLiteral("\r\nHome Phone:\r\n\r\nCell Phone:\r\n\r\nWork Phone:\r\n\r\nPager:\r\n\r\nFax:\r\n"));
+        QCOMPARE(frmNewName::AddressTemplate, QStringLiteral("\r\nAddress:\r\n\r\nCity:\r\n\r\nState:\r\n\r\nZip:\r\n\r\nEmail:\r\n"));
+        QCOMPARE(frmNewName::NotesTemplate, QStringLiteral("\r\nBirthDay:\r\n\r\nAnniversry:\r\n\r\nOther:\r\n\r\nNotes:\r\n"));
+    }
+
+    void keyboardOrderStartsAtTheName()
+    {
+        MainWindowFixture app;
+        app.start();
+        QTest::mouseClick(app.window->cmdNew, Qt::LeftButton);
+        frmNewName *editor = openEditor();
+        QApplication::setActiveWindow(editor);
+        QVERIFY(QTest::qWaitForWindowActive(editor));
+        QCOMPARE(QApplication::focusWidget(), editor->txtName);
+        QStringList order;
+        for (int i = 0; i < 6; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            order.append(QApplication::focusWidget()->objectName());
+        }
+        QCOMPARE(order, (QStringList{"txtDisplay", "txtAdd", "txtNotes", "cmdSave", "cmdCancel", "txtName"}));
+
+        // Enter and Esc press neither button.
+        QTest::keyClick(editor->txtName, Qt::Key_Return);
+        QTest::keyClick(editor->txtName, Qt::Key_Escape);
+        QCOMPARE(openEditor(), editor);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::AltModifier); // Alt+C is Cancel
+        QTRY_VERIFY(!openEditor()); // an access key presses its button with a short animation
+    }
+
+    void newThenSaveUntouched()
+    {
+        MainWindowFixture app;
+        app.start({entry("A")});
+        QTest::mouseClick(app.window->cmdNew, Qt::LeftButton);
+        QCOMPARE(app.book.EditMode, QStringLiteral("New"));
+        frmNewName *editor = openEditor();
+        QCOMPARE(editorTexts(editor),
+                 (QStringList{"", frmNewName::PhoneTemplate, frmNewName::AddressTemplate, frmNewName::NotesTemplate}));
+        QTest::mouseClick(editor->cmdSave, Qt::LeftButton);
+
+        QVERIFY(!openEditor());
+        QVERIFY(app.book.BookChanged);
+        QCOMPARE(app.listedNames(), (QStringList{"A", ""}));
+        QCOMPARE(app.window->lstNames->currentRow(), 1);
+        QCOMPARE(app.book.Entries[1],
+                 (PhoneEntry{"", frmNewName::AddressTemplate, frmNewName::NotesTemplate, frmNewName::PhoneTemplate}));
+        QCOMPARE(app.shownTexts(), (QStringList{frmNewName::PhoneTemplate, frmNewName::AddressTemplate, "",
+                                                frmNewName::NotesTemplate, ""}));
+        QCOMPARE(app.file(), bookFileBytes({entry("A")})); // only Save writes the file
+    }
+
+    void typedTextsBecomeTheNewEntry()
+    {
+        MainWindowFixture app;
+        app.start({entry("A")});
+        app.trigger("mnuFileNew");
+        frmNewName *editor = openEditor();
+        QTest::keyClicks(editor->txtName, "Zoe Smith");
+        editor->txtDisplay->clear();
+        QTest::keyClicks(editor->txtDisplay, "555");
+        QTest::keyClick(editor->txtDisplay, Qt::Key_Return);
+        QTest::keyClicks(editor->txtDisplay, "556");
+        QApplication::setActiveWindow(editor);
+        QVERIFY(QTest::qWaitForWindowActive(editor));
+        QTest::keyClick(editor->txtDisplay, Qt::Key_S, Qt::AltModifier); // Alt+S is Save
+        QTRY_VERIFY(!openEditor());
+        QCOMPARE(app.book.Entries[1].Name, QStringLiteral("Zoe Smith"));
+        QCOMPARE(app.book.Entries[1].Phones, QStringLiteral("555\r\n556"));
+        QCOMPARE(app.window->txtNotesName->text(), QStringLiteral("Zoe Smith"));
+
+        app.trigger("mnuFileSave");
+        PhoneBookStore reloaded;
+        QVERIFY(LoadBook(reloaded, app.platform.directory.path()).ok);
+        QCOMPARE(reloaded.Entries, app.book.Entries);
+    }
+
+    void editAppendsACopyAndLeavesTheOriginal()
+    {
+        MainWindowFixture app;
+        app.start({entry("A"), {"B", "", "", ""}});
+        app.window->lstNames->setCurrentRow(0);
+        QTest::mouseClick(app.window->cmdEdit, Qt::LeftButton);
+        frmNewName *editor = openEditor();
+        QCOMPARE(editor->windowTitle(), QStringLiteral("Edit Phone Number or Address"));
+        QCOMPARE(editorTexts(editor), (QStringList{"A", "A phones", "A address", "A notes"}));
+        editor->Save();
+        QCOMPARE(app.listedNames(), (QStringList{"A", "B", "A"}));
+        QCOMPARE(app.book.Entries[2], app.book.Entries[0]);
+        QCOMPARE(app.window->lstNames->currentRow(), 2);
+
+        // Edit again: a copy of the copy; the first original stays in its place.
+        app.trigger("mnuFileEdit");
+        editor = openEditor();
+        editor->txtName->setText("A2");
+        editor->Save();
+        QCOMPARE(app.listedNames(), (QStringList{"A", "B", "A", "A2"}));
+        QCOMPARE(app.book.Entries[3].Notes, QStringLiteral("A notes"));
+        QCOMPARE(app.window->lstNames->currentRow(), 3);
+
+        // Edit on an entry with empty texts shows empty boxes, not the templates.
+        app.window->lstNames->setCurrentRow(1);
+        app.trigger("mnuFileEdit");
+        editor = openEditor();
+        QCOMPARE(editorTexts(editor), (QStringList{"B", "", "", ""}));
+        editor->Save();
+        QCOMPARE(app.book.Entries[4], (PhoneEntry{"B", "", "", ""}));
+    }
+
+    void editOnTheBlankEntryOfAFreshBook()
+    {
+        MainWindowFixture app;
+        app.start();
+        app.trigger("mnuFileEdit");
+        frmNewName *editor = openEditor();
+        QCOMPARE(editorTexts(editor), QStringList(4, ""));
+        editor->Save();
+        QCOMPARE(app.book.Entries, QVector<PhoneEntry>(2));
+        QCOMPARE(app.book.LastIndex, std::optional<qint16>(1));
+    }
+
+    void cancelAndCloseBoxChangeNothing_data()
+    {
+        QTest::addColumn<bool>("closeBox");
+        QTest::newRow("Cancel") << false;
+        QTest::newRow("close box") << true;
+    }
+    void cancelAndCloseBoxChangeNothing()
+    {
+        QFETCH(bool, closeBox);
+        MainWindowFixture app;
+        app.start({entry("A"), entry("B")});
+        app.window->lstNames->setCurrentRow(1);
+        app.trigger("mnuFileNew");
+        frmNewName *editor = openEditor();
+        QTest::keyClicks(editor->txtName, "typed");
+        QTest::keyClicks(editor->txtNotes, "typed");
+        if (closeBox)
+            editor->close();
+        else
+            QTest::mouseClick(editor->cmdCancel, Qt::LeftButton);
+        QVERIFY(!openEditor());
+        QCOMPARE(app.listedNames(), (QStringList{"A", "B"}));
+        QCOMPARE(app.selectedName(), QStringLiteral("B"));
+        QCOMPARE(app.shownTexts(), (QStringList{"B phones", "B address", "B", "B notes", "B"}));
+        QVERIFY(!app.book.BookChanged);
+        QCOMPARE(app.book.Entries.size(), 2);
+
+        // The next opening starts from the design again.
+        app.trigger("mnuFileNew");
+        QCOMPARE(editorTexts(openEditor()),
+                 (QStringList{"", frmNewName::PhoneTemplate, frmNewName::AddressTemplate, frmNewName::NotesTemplate}));
+        openEditor()->Cancel();
+    }
+
+    void openingAnOpenEditorOnlyBringsItForward()
+    {
+        MainWindowFixture app;
+        app.start({entry("A")});
+        app.trigger("mnuFileEdit");
+        frmNewName *editor = openEditor();
+        editor->txtName->setText("changed");
+        app.trigger("mnuFileNew");
+        QCOMPARE(openEditor(), editor);
+        QCOMPARE(editorCount(), 1);
+        QCOMPARE(app.book.EditMode, QStringLiteral("New"));
+        QCOMPARE(editor->windowTitle(), QStringLiteral("Edit Phone Number or Address"));
+        QCOMPARE(editor->txtName->text(), QStringLiteral("changed"));
+
+        // Selecting another name meanwhile leaves the editor as it is; Save appends as usual.
+        app.window->lstNames->setCurrentRow(0);
+        QCOMPARE(editor->txtDisplay->text(), QStringLiteral("A phones"));
+        editor->Save();
+        QCOMPARE(app.listedNames(), (QStringList{"A", "changed"}));
+    }
+
+    void deletingOrSortingWhileTheEditorIsOpen()
+    {
+        MainWindowFixture app;
+        app.start({entry("C"), entry("B"), entry("A")});
+        app.trigger("mnuFileEdit"); // filled from C
+        frmNewName *editor = openEditor();
+        app.platform.answers = {MessageAnswer::Ok};
+        app.trigger("mnuFileDelete"); // C goes
+        app.trigger("mnuFileSort");
+        QCOMPARE(app.listedNames(), (QStringList{"A", "B"}));
+        editor->Save();
+        QCOMPARE(app.listedNames(), (QStringList{"A", "B", "C"})); // after the sorted ones
+        QCOMPARE(app.book.Entries[2].Phones, QStringLiteral("C phones"));
+        QCOMPARE(app.selectedName(), QStringLiteral("C"));
+    }
+
+    void closePromptAfterSave()
+    {
+        MainWindowFixture app;
+        app.start({entry("A")});
+        app.trigger("mnuFileNew");
+        openEditor()->Save();
+        app.platform.answers = {MessageAnswer::Yes};
+        app.close();
+        QCOMPARE(app.platform.shown.size(), 1);
+        QCOMPARE(app.platform.shown[0].text, QStringLiteral("Save Changes?"));
+        QVERIFY(!app.window);
+        QCOMPARE(app.file(), bookFileBytes({entry("A"), {"", frmNewName::AddressTemplate.toLatin1(),
+                                                          frmNewName::NotesTemplate.toLatin1(),
+                                                          frmNewName::PhoneTemplate.toLatin1()}}));
+    }
+
+    void editorClosesWithTheMainWindow()
+    {
+        MainWindowFixture app;
+        app.start({entry("A")});
+        app.trigger("mnuFileNew");
+        app.platform.answers = {MessageAnswer::Cancel};
+        app.book.BookChanged = true;
+        app.close();
+        QVERIFY(openEditor()); // the prompt kept both open
+        app.book.BookChanged = false;
+        app.close();
+        QVERIFY(!app.window);
+        QVERIFY(!openEditor());
+    }
+
+    void fullBookRefusesTheNewEntry()
+    {
+        MainWindowFixture app;
+        app.start(QVector<QVector<QByteArray>>(MaxEntries, QVector<QByteArray>{"n", "", "", ""}));
+        app.trigger("mnuFileNew");
+        frmNewName *editor = openEditor();
+        editor->txtName->setText("one too many");
+        editor->Save();
+        QCOMPARE(app.platform.shown.size(), 1);
+        QVERIFY(app.platform.shown[0].text.contains("The phone book is full"));
+        QCOMPARE(openEditor(), editor);
+        QCOMPARE(editor->txtName->text(), QStringLiteral("one too many"));
+        QCOMPARE(app.book.Entries.size(), MaxEntries);
+        QCOMPARE(app.window->lstNames->count(), MaxEntries);
+        QVERIFY(!app.book.BookChanged);
+        editor->Cancel();
+    }
+};
+
+QTEST_MAIN(TestFrmNewName)
+#include "test_frmNewName.moc"
