@@ -1,0 +1,175 @@
+// Help and the web shortcuts start real programs: stand-ins that write down how they were
+// started, placed beside the program or on the search path.
+
+#include "FakePlatform.h"
+#include "MainWindowFixture.h"
+
+#include "platform/HelpViewer.h"
+#include "platform/WebShortcut.h"
+
+namespace {
+
+// A program that records its working directory and each argument, one file per run.
+void writeStandIn(const QString &directory, const QString &name, int exitCode = 0)
+{
+    QFile script(QDir(directory).filePath(name));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\n"
+                                "log=\"%1/%2.$$.log\"\n"
+                                "pwd > \"$log.part\"\n"
+                                "for argument in \"$@\"; do printf '%s\\n' \"$argument\" >> \"$log.part\"; done\n"
+                                "mv \"$log.part\" \"$log\"\n"
+                                "exit %3\n")
+                     .arg(directory, name)
+                     .arg(exitCode)
+                     .toUtf8());
+    script.close();
+    script.setPermissions(script.permissions() | QFile::ExeOwner);
+}
+
+// Each run's lines: the working directory, then the arguments.
+QList<QStringList> runsOf(const QString &directory, const QString &name)
+{
+    QList<QStringList> runs;
+    for (const QString &log : QDir(directory).entryList({name + ".*.log"}, QDir::Files)) {
+        QFile file(QDir(directory).filePath(log));
+        file.open(QIODevice::ReadOnly);
+        runs.append(QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts));
+    }
+    return runs;
+}
+
+} // namespace
+
+class TestHelpAndWeb : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir searchPath_{QDir::tempPath() + "/search path XXXXXX"};
+    QByteArray originalPath_ = qgetenv("PATH");
+
+private slots:
+    void init()
+    {
+        qputenv("PATH", QFile::encodeName(searchPath_.path()) + ":/usr/bin:/bin");
+        QDir(searchPath_.path()).removeRecursively();
+        QDir().mkpath(searchPath_.path());
+    }
+    void cleanupTestCase() { qputenv("PATH", originalPath_); }
+
+    void helpStartsTheViewerBesideTheProgramWithThePathAsOneArgument()
+    {
+        MainWindowFixture app;
+        app.start();
+        const QString programDirectory = app.platform.directory.path() + "/with blanks";
+        QDir().mkpath(programDirectory);
+        // The program's directory has blanks in its name here; the path stays one argument.
+        struct : FakePlatform
+        {
+            QString directoryWithBlanks;
+            QString ProgramDirectory() const override { return directoryWithBlanks; }
+        } platform;
+        platform.directoryWithBlanks = programDirectory;
+        frmPhone window(app.book, platform);
+        writeStandIn(programDirectory, "winhelp");
+        writeStandIn(searchPath_.path(), "winhelp");
+
+        app.book.BookChanged = false;
+        window.findChild<QAction *>("mnuHelpHelp")->trigger();
+        window.findChild<QAction *>("mnuHelpHelp")->trigger();
+        QTRY_COMPARE(runsOf(programDirectory, "winhelp").size(), 2);
+        const QString helpFile = programDirectory + "/Tavorine.hlp";
+        QCOMPARE(HelpFilePath(programDirectory), helpFile);
+        for (const QStringList &run : runsOf(programDirectory, "winhelp"))
+            QCOMPARE(run, (QStringList{programDirectory, helpFile}));
+        QVERIFY(runsOf(searchPath_.path(), "winhelp").isEmpty());
+        QVERIFY(platform.shown.isEmpty()); // a missing help file is the viewer's business
+        QVERIFY(!app.book.BookChanged);
+    }
+
+    void helpFindsTheViewerOnTheSearchPath()
+    {
+        MainWindowFixture app;
+        app.start();
+        writeStandIn(searchPath_.path(), "winhelp");
+        app.trigger("mnuHelpHelp");
+        QTRY_COMPARE(runsOf(searchPath_.path(), "winhelp").size(), 1);
+        QCOMPARE(runsOf(searchPath_.path(), "winhelp")[0].last(), HelpFilePath(app.platform.directory.path()));
+    }
+
+    void helpWithoutAViewerSaysSo()
+    {
+        MainWindowFixture app;
+        app.start();
+        app.trigger("mnuHelpHelp");
+        QCOMPARE(app.platform.shown.size(), 1);
+        QCOMPARE(app.platform.shown[0].text,
+                 QStringLiteral("The help viewer could not be started: No such file or directory."));
+    }
+
+    void webShortcutsHandTheirAddressToTheOpener_data()
+    {
+        QTest::addColumn<QString>("menuItem");
+        QTest::addColumn<QString>("address");
+        QTest::newRow("Yellow Pages") << "mnuInternetYellow" << "http://www.yellowpages.com";
+        QTest::newRow("Post Office") << "mnuInternetPost" << "http://www.usps.com/postal_center.asp";
+    }
+    void webShortcutsHandTheirAddressToTheOpener()
+    {
+        QFETCH(QString, menuItem);
+        QFETCH(QString, address);
+        MainWindowFixture app;
+        app.start({entry("A"), entry("B")});
+        app.platform.answers = {MessageAnswer::Ok};
+        app.trigger("mnuFileDelete");
+        writeStandIn(searchPath_.path(), "xdg-open");
+        app.trigger(menuItem.toLatin1());
+        QTRY_COMPARE(runsOf(searchPath_.path(), "xdg-open").size(), 1);
+        QCOMPARE(runsOf(searchPath_.path(), "xdg-open")[0], (QStringList{app.platform.directory.path(), address}));
+        QCOMPARE(app.platform.shown.size(), 1); // only the delete's question
+        QVERIFY(app.book.BookChanged);          // left as it was
+    }
+
+    void anOpenerThatCannotShowThePageIsNotExamined()
+    {
+        MainWindowFixture app;
+        app.start();
+        writeStandIn(searchPath_.path(), "xdg-open", 3);
+        app.trigger("mnuInternetPost");
+        QTRY_COMPARE(runsOf(searchPath_.path(), "xdg-open").size(), 1);
+        QVERIFY(app.platform.shown.isEmpty());
+    }
+
+    void anUnreachableOpenerShowsTheOneMessage()
+    {
+        MainWindowFixture app;
+        app.start({entry("A")});
+        const QByteArray before = app.file();
+        app.trigger("mnuInternetYellow");
+        QCOMPARE(app.platform.shown.size(), 1);
+        QCOMPARE(app.platform.shown[0].text, QStringLiteral("Something went wrong, but I don't know what!  Error 2"));
+        QCOMPARE(app.platform.shown[0].title, QString()); // the application title
+        QCOMPARE(app.platform.shown[0].buttons, MessageButtons::Ok);
+        QVERIFY(!app.book.BookChanged);
+        QCOMPARE(app.file(), before);
+        app.close(); // no prompt
+        QVERIFY(!app.window);
+    }
+
+    void anOpenerThatCannotStartReportsItsNumber()
+    {
+        FakePlatform platform;
+        QFile opener(QDir(searchPath_.path()).filePath("xdg-open"));
+        QVERIFY(opener.open(QIODevice::WriteOnly));
+        opener.write("not a program");
+        opener.close();
+        opener.setPermissions(opener.permissions() | QFile::ExeOwner);
+        OpenWebShortcut(nullptr, PostOfficeAddress, platform);
+        QCOMPARE(platform.shown.size(), 1);
+        QCOMPARE(platform.shown[0].text,
+                 QStringLiteral("Something went wrong, but I don't know what!  Error %1").arg(ENOEXEC));
+    }
+};
+
+QTEST_MAIN(TestHelpAndWeb)
+#include "test_help_and_web.moc"
