@@ -36,17 +36,27 @@ public:
         return quint16(quint8(field[0]) | quint8(field[1]) << 8);
     }
 
-    QString takeText() { return AnsiCodePage::toUnicode(take(takeUnsigned16())); }
+    QString takeText()
+    {
+        const qsizetype size = takeUnsigned16();
+        if (position_ + size <= bytes_.size()) {
+            const char *text = bytes_.constData() + position_;
+            position_ += size;
+            return AnsiCodePage::toUnicode(text, size);
+        }
+        return AnsiCodePage::toUnicode(take(size));
+    }
 
 private:
     const QByteArray &bytes_;
     qsizetype position_ = 0;
 };
 
-void appendUnsigned16(QByteArray &out, quint16 value)
+char *putUnsigned16(char *out, quint16 value)
 {
-    out.append(char(value & 0xFF));
-    out.append(char(value >> 8));
+    out[0] = char(value & 0xFF);
+    out[1] = char(value >> 8);
+    return out + 2;
 }
 
 QString describe(const QString &path) { return QDir::toNativeSeparators(path); }
@@ -142,28 +152,37 @@ BookFileResult SaveBook(PhoneBookStore &book, const QString &directory)
     const QString path = QDir(directory).filePath(BookFileName);
     book.FileStamp = SavedFileStamp;
 
-    QByteArray bytes = AnsiCodePage::fromUnicode(book.FileStamp);
+    // A character never takes more than one byte, so this is room enough for the whole book.
+    qsizetype capacity = StampBytes + 4;
+    for (int index = 0; index <= book.LastIndexValue(); ++index)
+        for (const QString *text : storedTexts(book.Entries[index]))
+            capacity += 2 + text->size();
+    QByteArray bytes(capacity, Qt::Uninitialized);
+    char *out = AnsiCodePage::encodeInto(bytes.data(), book.FileStamp);
     if (book.LastIndex) {
-        appendUnsigned16(bytes, TagInteger);
-        appendUnsigned16(bytes, quint16(*book.LastIndex));
+        out = putUnsigned16(out, TagInteger);
+        out = putUnsigned16(out, quint16(*book.LastIndex));
     } else {
-        appendUnsigned16(bytes, TagEmpty);
+        out = putUnsigned16(out, TagEmpty);
     }
     for (int index = 0; index <= book.LastIndexValue(); ++index) {
         const auto texts = storedTexts(book.Entries[index]);
         for (int slot = 0; slot < int(texts.size()); ++slot) {
-            const QByteArray text = AnsiCodePage::fromUnicode(*texts[slot]);
-            if (text.size() > MaxTextBytes)
+            // The text's length in bytes is known once it is written; it goes in front.
+            char *text = out + 2;
+            out = AnsiCodePage::encodeInto(text, *texts[slot]);
+            const qsizetype length = out - text;
+            if (length > MaxTextBytes)
                 return BookFileResult::failure(
                     QStringLiteral("The phone book was not saved: %1 has %2 that is too long for the file "
                                    "(%3 characters; at most %4 fit). Shorten it and save again.")
                         .arg(entryLabel(book, index), fieldName(slot) + QStringLiteral(" text"))
-                        .arg(text.size())
+                        .arg(length)
                         .arg(MaxTextBytes));
-            appendUnsigned16(bytes, quint16(text.size()));
-            bytes.append(text);
+            putUnsigned16(text - 2, quint16(length));
         }
     }
+    bytes.truncate(out - bytes.constData());
 
     const QString error = DurableFile::replace(path, bytes);
     if (!error.isEmpty())

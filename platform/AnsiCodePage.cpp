@@ -1,6 +1,7 @@
 #include "platform/AnsiCodePage.h"
 
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -29,28 +30,54 @@ int byteFor(char16_t unit)
 
 namespace AnsiCodePage {
 
-QString toUnicode(const QByteArray &bytes)
+QString toUnicode(const char *bytes, qsizetype size)
 {
-    QString text(bytes.size(), Qt::Uninitialized);
-    QChar *out = text.data();
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        *out++ = (byte >= 0x80 && byte < 0xA0) ? QChar(HighControlRange[byte - 0x80]) : QChar(byte);
-    }
+    static const std::array<char16_t, 256> characterOf = [] {
+        std::array<char16_t, 256> table{};
+        for (int byte = 0; byte < 256; ++byte)
+            table[byte] = (byte >= 0x80 && byte < 0xA0) ? HighControlRange[byte - 0x80] : char16_t(byte);
+        return table;
+    }();
+    QString text(size, Qt::Uninitialized);
+    auto *out = reinterpret_cast<char16_t *>(text.data());
+    for (qsizetype i = 0; i < size; ++i)
+        out[i] = characterOf[static_cast<unsigned char>(bytes[i])];
     return text;
+}
+
+char *encodeInto(char *out, const QString &text)
+{
+    const qsizetype count = text.size();
+    const auto *units = reinterpret_cast<const char16_t *>(text.constData());
+
+    // Most texts are plain ASCII; these two loops vectorise.
+    char16_t above = 0;
+    for (qsizetype i = 0; i < count; ++i)
+        above |= units[i] & 0xFF80;
+    if (above == 0) {
+        for (qsizetype i = 0; i < count; ++i)
+            out[i] = char(units[i]);
+        return out + count;
+    }
+
+    for (qsizetype i = 0; i < count; ++i) {
+        const char16_t unit = units[i];
+        if (unit < 0x80 || (unit >= 0xA0 && unit <= 0xFF)) {
+            *out++ = char(unit);
+            continue;
+        }
+        if (QChar::isHighSurrogate(unit) && i + 1 < count && QChar::isLowSurrogate(units[i + 1]))
+            ++i; // one character, one '?'
+        const int byte = byteFor(unit);
+        *out++ = byte < 0 ? '?' : char(byte);
+    }
+    return out;
 }
 
 QByteArray fromUnicode(const QString &text)
 {
-    QByteArray bytes;
-    bytes.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar unit = text.at(i);
-        if (unit.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-            ++i;
-        const int byte = byteFor(unit.unicode());
-        bytes.append(byte < 0 ? '?' : char(byte));
-    }
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    bytes.truncate(encodeInto(bytes.data(), text) - bytes.constData());
     return bytes;
 }
 

@@ -8,11 +8,16 @@
 // bytes has a character, so any file decodes and encodes back to the same bytes.
 namespace AnsiCodePage {
 
-QString toUnicode(const QByteArray &bytes);
+QString toUnicode(const char *bytes, qsizetype size);
+inline QString toUnicode(const QByteArray &bytes) { return toUnicode(bytes.constData(), bytes.size()); }
 
 // Characters the code page cannot hold become '?', one for each character
 // (a character outside the Basic Multilingual Plane counts as one).
 QByteArray fromUnicode(const QString &text);
+
+// Writes the text's bytes at out, which has room for text.size() bytes (a character never
+// takes more than one), and returns the end of what was written.
+char *encodeInto(char *out, const QString &text);
 
 bool canEncode(const QString &text);
 
