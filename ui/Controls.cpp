@@ -1,6 +1,9 @@
 #include "ui/Controls.h"
 
+#include <QGuiApplication>
 #include <QIcon>
+#include <QPushButton>
+#include <QScreen>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -29,6 +32,27 @@ QLabel *makeLabel(QWidget *parent, const char *name, const QString &caption, con
     label->setTextFormat(Qt::PlainText);
     label->adjustSize();
     return label;
+}
+
+QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption, const QString &tooltip)
+{
+    auto *button = new QPushButton(caption, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setToolTip(tooltip);
+    button->setAutoDefault(false);
+    return button;
+}
+
+void setFocusOrder(const QList<QWidget *> &controls)
+{
+    for (int i = 1; i < controls.size(); ++i)
+        QWidget::setTabOrder(controls[i - 1], controls[i]);
+}
+
+void centreOnScreen(QWidget *window)
+{
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        window->move(screen->availableGeometry().center() - window->rect().center());
 }
 
 QLineEdit *makeLineBox(QWidget *parent, const char *name, bool readOnly)

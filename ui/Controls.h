@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+class QPushButton;
+
 // The kinds of control the windows are built from, with the behaviour they share.
 
 // A font asked for by family name, point size and weight. Families the system lacks, such
@@ -17,6 +19,16 @@ void InstallFontSubstitutes();
 
 // A label that sizes itself to its caption.
 QLabel *makeLabel(QWidget *parent, const char *name, const QString &caption, const QFont &font);
+
+// A push button with a caption, whose "&" marks its access key, and a tooltip. It is
+// never a default button: Enter presses it only when it has the focus.
+QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption, const QString &tooltip);
+
+// Chains the keyboard focus through the controls in this order, and back to the first.
+void setFocusOrder(const QList<QWidget *> &controls);
+
+// Moves a top-level window to the centre of the screen.
+void centreOnScreen(QWidget *window);
 
 // A one-line text box; read-only boxes still take the focus and let the text be copied.
 QLineEdit *makeLineBox(QWidget *parent, const char *name, bool readOnly);

@@ -4,9 +4,7 @@
 #include "ui/Twips.h"
 
 #include <QFrame>
-#include <QGuiApplication>
 #include <QPushButton>
-#include <QScreen>
 #include <QSvgWidget>
 
 namespace {
@@ -60,6 +58,5 @@ frmSplashPhoneBook::frmSplashPhoneBook()
     connect(cmdOk, &QPushButton::clicked, this, &QWidget::close);
     cmdOk->setFocus();
 
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    centreOnScreen(this);
 }

@@ -6,10 +6,8 @@
 #include "ui/Twips.h"
 #include "ui/main/frmPhone.h"
 
-#include <QGuiApplication>
 #include <QListWidget>
 #include <QPushButton>
-#include <QScreen>
 
 namespace {
 
@@ -21,14 +19,6 @@ QString templateOf(const QStringList &lines)
     return text;
 }
 
-QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption, const QString &tooltip)
-{
-    auto *button = new QPushButton(caption, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setToolTip(tooltip);
-    button->setAutoDefault(false);
-    return button;
-}
 
 } // namespace
 
@@ -84,13 +74,11 @@ frmNewName::frmNewName(frmPhone &main) : QWidget(nullptr), main_(main)
     connect(cmdCancel, &QPushButton::clicked, this, &frmNewName::Cancel);
 
     const QList<QWidget *> focusOrder = {txtName, txtDisplay, txtAdd, txtNotes, cmdSave, cmdCancel};
-    for (int i = 1; i < focusOrder.size(); ++i)
-        setTabOrder(focusOrder[i - 1], focusOrder[i]);
+    setFocusOrder(focusOrder);
     txtName->setFocus();
 
     resize(Twips::size(11550, 6765));
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    centreOnScreen(this);
 
     LoadStep();
 }

@@ -7,11 +7,9 @@
 #include "ui/editor/frmNewName.h"
 #include "ui/main/TabControl.h"
 
-#include <QGuiApplication>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QTabBar>
 
 namespace {
@@ -19,14 +17,6 @@ namespace {
 QFont headingFont() { return designFont(QStringLiteral("MS Sans Serif"), 12, true); }
 QFont textFont() { return designFont(QStringLiteral("MS Sans Serif"), 9.75, true); }
 
-QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption, const QString &tooltip)
-{
-    auto *button = new QPushButton(caption, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setToolTip(tooltip);
-    button->setAutoDefault(false);
-    return button;
-}
 
 } // namespace
 
@@ -58,14 +48,12 @@ frmPhone::frmPhone(PhoneBookStore &book, Platform &platform) : book_(book), plat
     // Labels take no focus, so the keyboard runs through the boxes and buttons in this order.
     const QList<QWidget *> focusOrder = {SSTab1->tabBar(), lstNames, txtDisplay, txtAdd,  txtAddName,
                                          txtNotes,         txtNotesName, cmdNew, cmdEdit, cmdDelete};
-    for (int i = 1; i < focusOrder.size(); ++i)
-        setTabOrder(focusOrder[i - 1], focusOrder[i]);
+    setFocusOrder(focusOrder);
     SSTab1->tabBar()->setFocus();
 
     const QSize clientSize = Twips::size(8760, 4845);
     resize(clientSize.width(), clientSize.height() + menuBar()->sizeHint().height());
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    centreOnScreen(this);
 }
 
 frmPhone::~frmPhone()
