@@ -50,11 +50,12 @@ char *encodeInto(char *out, const QString &text)
     const qsizetype count = text.size();
     const auto *units = reinterpret_cast<const char16_t *>(text.constData());
 
-    // Most texts are plain ASCII; these two loops vectorise.
-    char16_t above = 0;
+    // Most texts hold only characters where the code page agrees with Latin-1, whose byte is
+    // the code unit itself; these two loops vectorise.
+    char16_t differs = 0;
     for (qsizetype i = 0; i < count; ++i)
-        above |= units[i] & 0xFF80;
-    if (above == 0) {
+        differs |= char16_t(units[i] > 0xFF) | char16_t(char16_t(units[i] - 0x80) < 0x20);
+    if (!differs) {
         for (qsizetype i = 0; i < count; ++i)
             out[i] = char(units[i]);
         return out + count;

@@ -14,12 +14,14 @@ void frmPhone::Delete()
 {
     if (book_.LastIndexValue() == 0)
         return; // the book never becomes empty
+    const int removed = lstNames->currentRow();
+    if (removed < 0)
+        return; // nothing selected, nothing to delete
     if (platform_.ShowMessage(this, QStringLiteral("Are You Sure?"), QStringLiteral("Delete All Information"),
                               MessageButtons::OkCancel)
         != MessageAnswer::Ok)
         return;
     book_.BookChanged = true;
-    const int removed = lstNames->currentRow();
     book_.RemoveEntryAt(removed);
     RefillNameList();
     // The entry before the deleted one is shown, not the one that moved into its place.
