@@ -11,7 +11,7 @@
 #include "ui/main/TabControl.h"
 #include "ui/Controls.h"
 
-#include <QListWidget>
+#include "ui/main/NameList.h"
 #include <QLineEdit>
 #include <QPointer>
 #include <QtTest>
@@ -54,14 +54,14 @@ struct MainWindowFixture
     {
         QStringList names;
         for (int i = 0; i < window->lstNames->count(); ++i)
-            names.append(window->lstNames->item(i)->text());
+            names.append(window->lstNames->itemText(i));
         return names;
     }
 
     QString selectedName() const
     {
-        const QListWidgetItem *item = window->lstNames->currentItem();
-        return item ? item->text() : QStringLiteral("<none>");
+        const int row = window->lstNames->currentRow();
+        return row >= 0 ? window->lstNames->itemText(row) : QStringLiteral("<none>");
     }
 
     // What the three pages show: phones, address, its name box, notes, its name box.

@@ -4,9 +4,9 @@
 #include "platform/Platform.h"
 #include "ui/Controls.h"
 #include "ui/Twips.h"
+#include "ui/main/NameList.h"
 #include "ui/main/frmPhone.h"
 
-#include <QListWidget>
 #include <QPushButton>
 
 namespace {
@@ -90,8 +90,7 @@ void frmNewName::LoadStep()
         return;
     }
     setWindowTitle(QStringLiteral("Edit Phone Number or Address"));
-    const QListWidgetItem *selected = main_.lstNames->currentItem();
-    txtName->setText(selected ? selected->text() : QString());
+    txtName->setText(main_.lstNames->itemText(main_.lstNames->currentRow()));
     txtName->setCursorPosition(0);
     txtDisplay->setText(main_.txtDisplay->text());
     txtAdd->setText(main_.txtAdd->text());

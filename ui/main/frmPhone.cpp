@@ -5,9 +5,9 @@
 #include "ui/Controls.h"
 #include "ui/Twips.h"
 #include "ui/editor/frmNewName.h"
+#include "ui/main/NameList.h"
 #include "ui/main/TabControl.h"
 
-#include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTabBar>
@@ -67,15 +67,12 @@ void frmPhone::buildPhoneNumbersPage()
     Twips::place(makeLabel(page, "Label1", QStringLiteral("Names"), headingFont()), 600, 480, 840, 300);
     Twips::place(makeLabel(page, "Label2", QStringLiteral("Phone Numbers"), headingFont()), 5160, 480, 1920, 300);
 
-    lstNames = new QListWidget(page);
+    lstNames = new NameList(page);
     lstNames->setObjectName(QStringLiteral("lstNames"));
-    lstNames->setSelectionMode(QAbstractItemView::SingleSelection);
-    lstNames->setSortingEnabled(false);
-    lstNames->setUniformItemSizes(true);
     lstNames->setToolTip(QStringLiteral("Names will be displayed here"));
     lstNames->setAccessibleName(QStringLiteral("Names"));
     Twips::place(lstNames, 240, 840, 2775, 3180);
-    connect(lstNames, &QListWidget::currentRowChanged, this, [this](int row) {
+    connect(lstNames, &NameList::currentRowChanged, this, [this](int row) {
         if (row >= 0)
             ShowSelectedEntry();
     });

@@ -6,12 +6,12 @@
 #include <QPointer>
 
 class MultiLineTextBox;
+class NameList;
 class Platform;
 class PhoneBookStore;
 class QAction;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QPushButton;
 class TabControl;
 class frmNewName;
@@ -50,7 +50,7 @@ public:
 
     // The controls, which the editor reads and writes as the window's own commands do.
     TabControl *SSTab1;
-    QListWidget *lstNames;
+    NameList *lstNames;
     MultiLineTextBox *txtDisplay;
     MultiLineTextBox *txtAdd;
     QLineEdit *txtAddName;

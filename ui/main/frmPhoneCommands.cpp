@@ -8,7 +8,7 @@
 #include "ui/editor/frmNewName.h"
 
 #include <QCloseEvent>
-#include <QListWidget>
+#include "ui/main/NameList.h"
 
 void frmPhone::Delete()
 {

@@ -214,7 +214,7 @@ private slots:
         // Equal names are told apart by position, and an empty name is an ordinary item.
         app.book.Entries[2].Phones = "second Amy";
         QTest::mouseClick(app.window->lstNames->viewport(), Qt::LeftButton, {},
-                          app.window->lstNames->visualItemRect(app.window->lstNames->item(2)).center());
+                          app.window->lstNames->visualRect(app.window->lstNames->model()->index(2, 0)).center());
         QCOMPARE(app.window->lstNames->currentRow(), 2);
         QCOMPARE(app.window->txtDisplay->text(), QStringLiteral("second Amy"));
         app.window->lstNames->setCurrentRow(3);

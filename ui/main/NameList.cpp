@@ -1,0 +1,51 @@
+#include "ui/main/NameList.h"
+
+#include <QStringListModel>
+
+NameList::NameList(QWidget *parent) : QListView(parent), names_(new QStringListModel(this))
+{
+    setModel(names_);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setUniformItemSizes(true); // a full book lays out at once
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) { emit currentRowChanged(current.row()); });
+}
+
+int NameList::count() const
+{
+    return names_->rowCount();
+}
+
+QString NameList::itemText(int row) const
+{
+    return names_->index(row).data().toString();
+}
+
+int NameList::currentRow() const
+{
+    return currentIndex().row();
+}
+
+void NameList::setCurrentRow(int row)
+{
+    setCurrentIndex(names_->index(row));
+}
+
+void NameList::clear()
+{
+    names_->setStringList({}); // a reset: the current row goes without a signal
+}
+
+void NameList::addItems(const QStringList &names)
+{
+    Q_ASSERT(count() == 0);
+    names_->setStringList(names);
+}
+
+void NameList::addItem(const QString &name)
+{
+    const int row = count();
+    names_->insertRows(row, 1);
+    names_->setData(names_->index(row), name);
+}
