@@ -82,7 +82,7 @@ QString replace(const QString &path, const QByteArray &bytes)
     struct stat existing {};
     const bool exists = ::stat(targetPath.constData(), &existing) == 0;
     if (exists && !S_ISREG(existing.st_mode))
-        return QStringLiteral("It is not a regular file.");
+        return QStringLiteral("it is not a regular file");
     // The rename would replace a write-protected file; honour the protection instead.
     if (exists && ::access(targetPath.constData(), W_OK) != 0)
         return reason(errno);

@@ -1,5 +1,6 @@
 // The main window's commands that open other windows and programs: the entry editor, the
-// about box, the help viewer and the two web pages. None of them touches the book.
+// about box, the help viewer and the two web pages. None of them changes the book; the
+// editor's opening only sets EditMode.
 
 #include "ui/main/frmPhone.h"
 
