@@ -49,35 +49,26 @@ private slots:
         QCOMPARE(answer, MessageAnswer::Cancel);
     }
 
-    void enterPressesTheFirstButton_data()
+    // Enter presses the first button; Esc answers Cancel, or No, or OK when that is all.
+    void keyAnswers_data()
     {
         QTest::addColumn<MessageButtons>("buttons");
+        QTest::addColumn<int>("key");
         QTest::addColumn<MessageAnswer>("answer");
-        QTest::newRow("OK") << MessageButtons::Ok << MessageAnswer::Ok;
-        QTest::newRow("OK, Cancel") << MessageButtons::OkCancel << MessageAnswer::Ok;
-        QTest::newRow("Yes, No") << MessageButtons::YesNo << MessageAnswer::Yes;
-        QTest::newRow("Yes, No, Cancel") << MessageButtons::YesNoCancel << MessageAnswer::Yes;
+        QTest::newRow("OK, Enter") << MessageButtons::Ok << int(Qt::Key_Return) << MessageAnswer::Ok;
+        QTest::newRow("OK, Esc") << MessageButtons::Ok << int(Qt::Key_Escape) << MessageAnswer::Ok;
+        QTest::newRow("OK Cancel, Enter") << MessageButtons::OkCancel << int(Qt::Key_Return) << MessageAnswer::Ok;
+        QTest::newRow("OK Cancel, Esc") << MessageButtons::OkCancel << int(Qt::Key_Escape) << MessageAnswer::Cancel;
+        QTest::newRow("Yes No, Enter") << MessageButtons::YesNo << int(Qt::Key_Return) << MessageAnswer::Yes;
+        QTest::newRow("Yes No, Esc") << MessageButtons::YesNo << int(Qt::Key_Escape) << MessageAnswer::No;
+        QTest::newRow("Yes No Cancel, Enter") << MessageButtons::YesNoCancel << int(Qt::Key_Return) << MessageAnswer::Yes;
     }
-    void enterPressesTheFirstButton()
+    void keyAnswers()
     {
         QFETCH(MessageButtons, buttons);
+        QFETCH(int, key);
         QFETCH(MessageAnswer, answer);
-        QCOMPARE(showAndPress("t", buttons, Qt::Key_Return), answer);
-    }
-
-    void escapeAnswers_data()
-    {
-        QTest::addColumn<MessageButtons>("buttons");
-        QTest::addColumn<MessageAnswer>("answer");
-        QTest::newRow("OK") << MessageButtons::Ok << MessageAnswer::Ok;
-        QTest::newRow("OK, Cancel") << MessageButtons::OkCancel << MessageAnswer::Cancel;
-        QTest::newRow("Yes, No") << MessageButtons::YesNo << MessageAnswer::No;
-    }
-    void escapeAnswers()
-    {
-        QFETCH(MessageButtons, buttons);
-        QFETCH(MessageAnswer, answer);
-        QCOMPARE(showAndPress("t", buttons, Qt::Key_Escape), answer);
+        QCOMPARE(showAndPress("t", buttons, key), answer);
     }
 
     void untitledBoxBearsTheApplicationTitle()
