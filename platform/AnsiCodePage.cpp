@@ -1,7 +1,6 @@
 #include "platform/AnsiCodePage.h"
 
 #include <array>
-#include <cstring>
 
 namespace {
 

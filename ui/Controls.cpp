@@ -88,9 +88,10 @@ void MultiLineTextBox::setText(const QString &text)
     setPlainText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 }
 
-QIcon ProgramIcon()
+namespace {
+
+QIcon drawProgramIcon()
 {
-    Q_INIT_RESOURCE(ui);
     QSvgRenderer drawing(QStringLiteral(":/images/tavorine-icon.svg"));
     QIcon icon;
     for (const int side : {16, 32}) {
@@ -101,5 +102,15 @@ QIcon ProgramIcon()
         painter.end();
         icon.addPixmap(image);
     }
+    return icon;
+}
+
+} // namespace
+
+QIcon ProgramIcon()
+{
+    Q_INIT_RESOURCE(ui); // the library is static, so its pictures are registered by hand
+    // Drawn once; every window that bears it shares the pixmaps.
+    static const QIcon icon = drawProgramIcon();
     return icon;
 }
