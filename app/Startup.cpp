@@ -7,7 +7,7 @@ frmPhone *OpenMainWindow(PhoneBookStore &book, Platform &platform)
 {
     auto *window = new frmPhone(book, platform);
     const BookFileResult loaded = window->LoadStep();
-    if (!loaded.ok) {
+    if (!loaded.ok()) {
         delete window;
         platform.ShowMessage(nullptr, loaded.error);
         return nullptr;

@@ -1,6 +1,6 @@
 // The help viewer: shows the help file named on its command line.
 
-#include "platform/HelpViewerWindow.h"
+#include "app/HelpViewerWindow.h"
 
 #include <QApplication>
 

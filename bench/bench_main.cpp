@@ -175,7 +175,7 @@ int main(int argc, char *argv[])
     // Save and load against writing and reading the same bytes with plain file calls.
     PhoneBookStore saving = sample;
     const double save = bestOf(5, [] {}, [&] {
-        if (!SaveBook(saving, full.path()).ok)
+        if (!SaveBook(saving, full.path()).ok())
             std::abort();
     });
     const QString bookFile = QDir(full.path()).filePath(BookFileName);

@@ -1,95 +1,26 @@
 #include "book/BookFile.h"
 
-#include "platform/AnsiCodePage.h"
 #include "platform/DurableFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <array>
-
 namespace {
-
-constexpr int StampBytes = 10;
-constexpr quint16 TagEmpty = 0;
-constexpr quint16 TagInteger = 2;
-
-// Reads the file front to back; whatever lies past its end reads as zero bytes.
-class BookReader
-{
-public:
-    explicit BookReader(const QByteArray &bytes) : bytes_(bytes) {}
-
-    QByteArray take(qsizetype count)
-    {
-        QByteArray field = bytes_.mid(position_, count);
-        if (field.size() < count)
-            field.append(count - field.size(), '\0');
-        position_ += count;
-        return field;
-    }
-
-    quint16 takeUnsigned16()
-    {
-        const QByteArray field = take(2);
-        return quint16(quint8(field[0]) | quint8(field[1]) << 8);
-    }
-
-    QString takeText()
-    {
-        const qsizetype size = takeUnsigned16();
-        if (position_ + size <= bytes_.size()) {
-            const char *text = bytes_.constData() + position_;
-            position_ += size;
-            return AnsiCodePage::toUnicode(text, size);
-        }
-        return AnsiCodePage::toUnicode(take(size));
-    }
-
-private:
-    const QByteArray &bytes_;
-    qsizetype position_ = 0;
-};
-
-char *putUnsigned16(char *out, quint16 value)
-{
-    out[0] = char(value & 0xFF);
-    out[1] = char(value >> 8);
-    return out + 2;
-}
 
 QString describe(const QString &path) { return QDir::toNativeSeparators(path); }
 
-QString unreadable(const QString &path, const QString &why)
+BookFileResult unreadable(const QString &path, const QString &why)
 {
-    return QStringLiteral("The phone book \"%1\" cannot be read: %2").arg(describe(path), why);
+    return {BookFileOutcome::Unreadable,
+            QStringLiteral("The phone book \"%1\" cannot be read: %2").arg(describe(path), why)};
 }
 
-QString notABook(const QString &path, const QString &what)
+BookFileResult notABook(const QString &path, const QString &what)
 {
-    return QStringLiteral("\"%1\" is not a phone book this program can read: %2 "
-                          "The file has been left as it is.")
-        .arg(describe(path), what);
-}
-
-QString fieldName(int slot)
-{
-    static const char *const names[] = {"name", "address", "notes", "phone numbers"};
-    return QString::fromLatin1(names[slot]);
-}
-
-QString entryLabel(const PhoneBookStore &book, int index)
-{
-    const QString &name = book.Entries[index].Name;
-    return name.isEmpty() ? QStringLiteral("Entry %1 (no name)").arg(index + 1)
-                          : QStringLiteral("Entry %1 (\"%2\")").arg(index + 1).arg(name.left(60));
-}
-
-// The four texts in the order the file stores them.
-std::array<const QString *, 4> storedTexts(const PhoneEntry &entry)
-{
-    return {&entry.Name, &entry.Address, &entry.Notes, &entry.Phones};
+    return {BookFileOutcome::Unreadable, QStringLiteral("\"%1\" is not a phone book this program can read: %2 "
+                                                        "The file has been left as it is.")
+                                             .arg(describe(path), what)};
 }
 
 } // namespace
@@ -102,47 +33,23 @@ BookFileResult LoadBook(PhoneBookStore &book, const QString &directory)
     QByteArray bytes;
     QFile file(path);
     if (QFileInfo(path).isDir())
-        return BookFileResult::failure(unreadable(path, QStringLiteral("it is a folder.")));
+        return unreadable(path, QStringLiteral("it is a folder."));
     if (!QFileInfo::exists(path)) {
         // Leave an empty file, as the program always has; a directory that refuses it
         // only matters when the book is saved, and the save says so then.
         file.open(QIODevice::WriteOnly);
     } else {
         if (!file.open(QIODevice::ReadOnly))
-            return BookFileResult::failure(unreadable(path, file.errorString() + '.'));
+            return unreadable(path, file.errorString() + '.');
         bytes = file.readAll();
         if (file.error() != QFileDevice::NoError)
-            return BookFileResult::failure(unreadable(path, file.errorString() + '.'));
+            return unreadable(path, file.errorString() + '.');
     }
     file.close();
 
-    BookReader reader(bytes);
-    const QString stamp = AnsiCodePage::toUnicode(reader.take(StampBytes));
-    std::optional<qint16> lastIndex;
-    const quint16 tag = reader.takeUnsigned16();
-    if (tag == TagInteger) {
-        lastIndex = qint16(reader.takeUnsigned16());
-        if (*lastIndex < 0 || *lastIndex >= MaxEntries)
-            return BookFileResult::failure(notABook(
-                path, QStringLiteral("it claims %1 entries, and a book holds 1 to %2.")
-                          .arg(int(*lastIndex) + 1)
-                          .arg(MaxEntries)));
-    } else if (tag != TagEmpty) {
-        return BookFileResult::failure(
-            notABook(path, QStringLiteral("its entry count is marked with type %1, not 0 or 2.").arg(tag)));
-    }
-
-    QVector<PhoneEntry> entries(lastIndex.value_or(0) + 1);
-    for (PhoneEntry &entry : entries) {
-        entry.Name = reader.takeText();
-        entry.Address = reader.takeText();
-        entry.Notes = reader.takeText();
-        entry.Phones = reader.takeText();
-    }
-
-    book.FileStamp = stamp;
-    book.LastIndex = lastIndex;
-    book.Entries = std::move(entries);
+    QString problem;
+    if (!ParseBook(bytes, book, &problem))
+        return notABook(path, problem);
     return {};
 }
 
@@ -150,58 +57,19 @@ BookFileResult SaveBook(PhoneBookStore &book, const QString &directory)
 {
     QDir::setCurrent(directory);
     const QString path = QDir(directory).filePath(BookFileName);
+
+    QString problem;
+    const std::optional<QByteArray> bytes = SerialiseBook(book, &problem);
+    if (!bytes)
+        return {BookFileOutcome::NotSaved,
+                QStringLiteral("The phone book was not saved: %1 Shorten it and save again.").arg(problem)};
+
+    const DurableFile::Result replaced = DurableFile::replace(path, *bytes);
+    if (!replaced.ok())
+        return {replaced.diskFull() ? BookFileOutcome::DiskFull : BookFileOutcome::NotSaved,
+                QStringLiteral("The phone book could not be saved to \"%1\": %2.")
+                    .arg(describe(path), replaced.reason)};
     book.FileStamp = SavedFileStamp;
-
-    // A character never takes more than one byte, so this is room enough for the whole book.
-    qsizetype capacity = StampBytes + 4;
-    for (int index = 0; index <= book.LastIndexValue(); ++index)
-        for (const QString *text : storedTexts(book.Entries[index]))
-            capacity += 2 + text->size();
-    QByteArray bytes(capacity, Qt::Uninitialized);
-    char *out = AnsiCodePage::encodeInto(bytes.data(), book.FileStamp);
-    if (book.LastIndex) {
-        out = putUnsigned16(out, TagInteger);
-        out = putUnsigned16(out, quint16(*book.LastIndex));
-    } else {
-        out = putUnsigned16(out, TagEmpty);
-    }
-    for (int index = 0; index <= book.LastIndexValue(); ++index) {
-        const auto texts = storedTexts(book.Entries[index]);
-        for (int slot = 0; slot < int(texts.size()); ++slot) {
-            // The text's length in bytes is known once it is written; it goes in front.
-            char *text = out + 2;
-            out = AnsiCodePage::encodeInto(text, *texts[slot]);
-            const qsizetype length = out - text;
-            if (length > MaxTextBytes)
-                return BookFileResult::failure(
-                    QStringLiteral("The phone book was not saved: %1 has %2 that is too long for the file "
-                                   "(%3 characters; at most %4 fit). Shorten it and save again.")
-                        .arg(entryLabel(book, index), fieldName(slot) + QStringLiteral(" text"))
-                        .arg(length)
-                        .arg(MaxTextBytes));
-            putUnsigned16(text - 2, quint16(length));
-        }
-    }
-    bytes.truncate(out - bytes.constData());
-
-    const QString error = DurableFile::replace(path, bytes);
-    if (!error.isEmpty())
-        return BookFileResult::failure(
-            QStringLiteral("The phone book could not be saved to \"%1\": %2.").arg(describe(path), error));
     book.BookChanged = false;
     return {};
-}
-
-QVector<int> EntriesWithUnstorableCharacters(const PhoneBookStore &book)
-{
-    QVector<int> found;
-    for (int index = 0; index <= book.LastIndexValue(); ++index) {
-        for (const QString *text : storedTexts(book.Entries[index])) {
-            if (!AnsiCodePage::canEncode(*text)) {
-                found.append(index);
-                break;
-            }
-        }
-    }
-    return found;
 }

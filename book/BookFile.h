@@ -1,29 +1,28 @@
 #pragma once
 
+#include "book/BookFormat.h"
 #include "book/PhoneBookStore.h"
 
 #include <QString>
-#include <QVector>
 
-// The phone book file, PhoneBook.dat, in the program's directory:
-//   10 bytes   stamp, written as "-09/22/00-", never checked
-//    2 bytes   tag: 0 when LastIndex is unset, 2 when a signed 16-bit LastIndex follows
-//   records    LastIndex + 1 of them (one when unset), each the four texts Name, Address,
-//              Notes, Phones as a 16-bit byte count and that many Windows-1252 bytes
-// Integers are little-endian. A read past the end of the file yields zero bytes, so a
-// missing or empty file is a book of one blank entry. Bytes after the last record, left
-// by older copies of the program that saved in place, are ignored.
+// The phone book file, PhoneBook.dat, on disk; BookFormat.h has its layout.
 
 inline const QString BookFileName = QStringLiteral("PhoneBook.dat");
-inline const QString SavedFileStamp = QStringLiteral("-09/22/00-");
-constexpr int MaxTextBytes = 65534;
+
+// What became of a read or a write, for callers that act on more than the sentence.
+enum class BookFileOutcome {
+    Done,       // the book was read or written
+    Unreadable, // the file cannot be read or is no book this program understands
+    NotSaved,   // nothing was written: the old file is as it was
+    DiskFull,   // nothing was written, for want of room on the disk
+};
 
 struct BookFileResult
 {
-    bool ok = true;
-    QString error; // a sentence for the user when ok is false
+    BookFileOutcome outcome = BookFileOutcome::Done;
+    QString error; // a sentence for the user unless the outcome is Done
 
-    static BookFileResult failure(const QString &error) { return {false, error}; }
+    bool ok() const { return outcome == BookFileOutcome::Done; }
 };
 
 // Makes directory the current directory and reads its PhoneBook.dat into the store,
@@ -33,9 +32,6 @@ struct BookFileResult
 BookFileResult LoadBook(PhoneBookStore &book, const QString &directory);
 
 // Makes directory the current directory and replaces its PhoneBook.dat with the store,
-// atomically. Texts the code page cannot hold are written with '?' in their place.
-// On success clears BookChanged; on failure the old file and BookChanged stay as they were.
+// atomically. On success sets FileStamp to SavedFileStamp and clears BookChanged; when
+// nothing was written, the store and the old file stay as they were.
 BookFileResult SaveBook(PhoneBookStore &book, const QString &directory);
-
-// The indexes of the entries holding characters that the file's code page cannot store.
-QVector<int> EntriesWithUnstorableCharacters(const PhoneBookStore &book);

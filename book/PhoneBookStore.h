@@ -20,8 +20,8 @@ public:
     QVector<PhoneEntry> Entries;        // indexes 0 to LastIndexValue(), never empty once loaded
     std::optional<qint16> LastIndex;    // unset until the file stores it or the book changes shape
     QString EditMode;                   // "New" or "Edit", set just before the editor opens
-    bool BookChanged = false;           // unsaved changes exist
-    QString FileStamp;                  // the file's first ten characters
+    bool BookChanged = false;
+    QString FileStamp;                  // the header's ten-byte stamp
 
     // Unset reads as 0 in every use; it differs from 0 only in what the file stores.
     int LastIndexValue() const { return LastIndex.value_or(0); }
@@ -35,7 +35,7 @@ public:
     // The caller guarantees that LastIndex is above 0 and index lies in 0 to LastIndex.
     void RemoveEntryAt(int index);
 
-    // Orders the book by name, code point by code point, with exactly the outcome of an
+    // Orders the book by name, comparing UTF-16 code units, with exactly the outcome of an
     // exchange sort (equal names may change places, as they always have).
     void SortByName();
 };

@@ -13,9 +13,9 @@ namespace {
 
 DurableFile::SyncFunction syncFile = ::fdatasync;
 
-QString reason(int error)
+DurableFile::Result failure(int error)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return {error, QString::fromLocal8Bit(std::strerror(error))};
 }
 
 // Opens a new, unique file beside the target; the kernel applies the umask.
@@ -73,7 +73,12 @@ void setSyncFunctionForTesting(SyncFunction sync)
     syncFile = sync ? sync : ::fdatasync;
 }
 
-QString replace(const QString &path, const QByteArray &bytes)
+bool Result::diskFull() const
+{
+    return error == ENOSPC || error == EDQUOT;
+}
+
+Result replace(const QString &path, const QByteArray &bytes)
 {
     const QFileInfo info(path);
     const QString target = info.isSymLink() ? info.symLinkTarget() : info.absoluteFilePath();
@@ -82,15 +87,15 @@ QString replace(const QString &path, const QByteArray &bytes)
     struct stat existing {};
     const bool exists = ::stat(targetPath.constData(), &existing) == 0;
     if (exists && !S_ISREG(existing.st_mode))
-        return QStringLiteral("it is not a regular file");
+        return {0, QStringLiteral("it is not a regular file")};
     // The rename would replace a write-protected file; honour the protection instead.
     if (exists && ::access(targetPath.constData(), W_OK) != 0)
-        return reason(errno);
+        return failure(errno);
 
     QByteArray temporaryPath;
     const int fd = createTemporary(targetPath, temporaryPath);
     if (fd < 0)
-        return reason(errno);
+        return failure(errno);
 
     int error = 0;
     if (exists && ::fchmod(fd, existing.st_mode & 07777) != 0)
@@ -105,10 +110,10 @@ QString replace(const QString &path, const QByteArray &bytes)
         error = errno;
     if (error) {
         ::unlink(temporaryPath.constData());
-        return reason(error);
+        return failure(error);
     }
     if (const int syncError = syncDirectory(targetPath))
-        return reason(syncError);
+        return failure(syncError);
     return {};
 }
 

@@ -27,7 +27,6 @@ QPushButton *makeButton(QWidget *parent, const char *name, const QString &captio
 // Chains the keyboard focus through the controls in this order, and back to the first.
 void setFocusOrder(const QList<QWidget *> &controls);
 
-// Moves a top-level window to the centre of the screen.
 void centreOnScreen(QWidget *window);
 
 // A one-line text box; read-only boxes still take the focus and let the text be copied.

@@ -13,7 +13,7 @@ class TestBookFile : public QObject
     {
         PhoneBookStore book;
         const BookFileResult result = LoadBook(book, dir_.path());
-        if (!result.ok)
+        if (!result.ok())
             qWarning() << result.error;
         return book;
     }
@@ -21,7 +21,7 @@ class TestBookFile : public QObject
     void save(PhoneBookStore &book)
     {
         const BookFileResult result = SaveBook(book, dir_.path());
-        QVERIFY2(result.ok, qPrintable(result.error));
+        QVERIFY2(result.ok(), qPrintable(result.error));
     }
 
 private slots:
@@ -157,7 +157,7 @@ private slots:
         QFETCH(bool, lastIndexSet);
         writeBookFile(dir_.path(), bytes);
         PhoneBookStore book;
-        QVERIFY(LoadBook(book, dir_.path()).ok);
+        QVERIFY(LoadBook(book, dir_.path()).ok());
         QCOMPARE(book.LastIndex.has_value(), lastIndexSet);
         QStringList loaded;
         for (const PhoneEntry &entry : book.Entries)
@@ -184,7 +184,7 @@ private slots:
         PhoneBookStore book;
         book.Entries = {{"kept", "", "", ""}};
         const BookFileResult result = LoadBook(book, dir_.path());
-        QVERIFY(!result.ok);
+        QVERIFY(!result.ok());
         QVERIFY2(result.error.contains(reason), qPrintable(result.error));
         QVERIFY(result.error.contains(bookPath(dir_.path())));
         QCOMPARE(book.Entries[0].Name, QStringLiteral("kept"));

@@ -67,7 +67,7 @@ class TestBookFileFailures : public QObject
     void expectFailedSave(PhoneBookStore &book, const QString &reason)
     {
         const BookFileResult result = SaveBook(book, dir_.path());
-        QVERIFY(!result.ok);
+        QVERIFY(!result.ok());
         QVERIFY2(result.error.contains(reason), qPrintable(result.error));
         QVERIFY(book.BookChanged);
         QCOMPARE(readBookFile(dir_.path()), OldBook);
@@ -94,7 +94,7 @@ private slots:
         PhoneBookStore book = bookWithPhones(QString(20000, 'x'));
         const BookFileResult result = SaveBook(book, dir_.path());
         setrlimit(RLIMIT_FSIZE, &previous);
-        QVERIFY(!result.ok);
+        QVERIFY(!result.ok());
         QVERIFY2(result.error.contains(strerror(EFBIG)), qPrintable(result.error));
         QVERIFY(book.BookChanged);
         QCOMPARE(readBookFile(dir_.path()), OldBook);
@@ -117,7 +117,7 @@ private slots:
         expectFailedSave(book, "Entry 2 (\"Zed\") has notes text that is too long");
 
         book.Entries[1].Notes.chop(1); // 65,534 bytes still fit
-        QVERIFY(SaveBook(book, dir_.path()).ok);
+        QVERIFY(SaveBook(book, dir_.path()).ok());
     }
 
     void folderInTheFilesPlace()
@@ -125,10 +125,10 @@ private slots:
         QFile::remove(bookPath(dir_.path()));
         QDir(dir_.path()).mkdir(BookFileName);
         PhoneBookStore book = bookWithPhones("1");
-        QVERIFY(!SaveBook(book, dir_.path()).ok);
+        QVERIFY(!SaveBook(book, dir_.path()).ok());
         QVERIFY(QFileInfo(bookPath(dir_.path())).isDir());
         const BookFileResult loaded = LoadBook(book, dir_.path());
-        QVERIFY(!loaded.ok);
+        QVERIFY(!loaded.ok());
         QVERIFY(loaded.error.contains("it is a folder"));
         QDir(dir_.path()).rmdir(BookFileName);
     }
@@ -153,7 +153,7 @@ private slots:
         const int code = runAsUnprivileged([directory] {
             PhoneBookStore book = bookWithPhones("1");
             const BookFileResult result = SaveBook(book, directory);
-            if (result.ok)
+            if (result.ok())
                 return 1;
             if (!result.error.contains(strerror(EACCES)) || !book.BookChanged)
                 return 2;
@@ -171,7 +171,7 @@ private slots:
         const int code = runAsUnprivileged([directory] {
             PhoneBookStore book;
             const BookFileResult result = LoadBook(book, directory);
-            return !result.ok && result.error.contains("cannot be read") ? 0 : 1;
+            return !result.ok() && result.error.contains("cannot be read") ? 0 : 1;
         });
         QCOMPARE(code, 0);
         QFile::setPermissions(bookPath(dir_.path()), QFile::ReadOwner | QFile::WriteOwner);
@@ -185,10 +185,10 @@ private slots:
         const QString directory = dir_.path();
         const int code = runAsUnprivileged([directory] {
             PhoneBookStore book;
-            if (!LoadBook(book, directory).ok || book.Entries.size() != 1 || book.LastIndex)
+            if (!LoadBook(book, directory).ok() || book.Entries.size() != 1 || book.LastIndex)
                 return 1;
             const BookFileResult saved = SaveBook(book, directory);
-            return !saved.ok && saved.error.contains(strerror(EACCES)) ? 0 : 2;
+            return !saved.ok() && saved.error.contains(strerror(EACCES)) ? 0 : 2;
         });
         QCOMPARE(code, 0);
         QVERIFY(filesIn(dir_.path()).isEmpty());
@@ -198,7 +198,7 @@ private slots:
     {
         QFile::setPermissions(bookPath(dir_.path()), QFile::ReadOwner | QFile::WriteOwner);
         PhoneBookStore book = bookWithPhones("1");
-        QVERIFY(SaveBook(book, dir_.path()).ok);
+        QVERIFY(SaveBook(book, dir_.path()).ok());
         QCOMPARE(QFile::permissions(bookPath(dir_.path())),
                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
     }

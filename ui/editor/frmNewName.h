@@ -33,7 +33,7 @@ public:
     QPushButton *cmdCancel;
 
 private:
-    void LoadStep();
+    void LoadStep(); // fills the caption and the boxes for EditMode, once, as the window opens
 
     frmPhone &main_;
 };

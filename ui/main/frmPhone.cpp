@@ -169,7 +169,7 @@ void frmPhone::buildMenus()
 BookFileResult frmPhone::LoadStep()
 {
     const BookFileResult result = LoadBook(book_, platform_.ProgramDirectory());
-    if (!result.ok)
+    if (!result.ok())
         return result;
     RefillNameList();
     lstNames->setCurrentRow(0);

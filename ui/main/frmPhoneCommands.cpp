@@ -7,8 +7,9 @@
 #include "platform/Platform.h"
 #include "ui/editor/frmNewName.h"
 
-#include <QCloseEvent>
 #include "ui/main/NameList.h"
+
+#include <QCloseEvent>
 
 void frmPhone::Delete()
 {
@@ -16,7 +17,7 @@ void frmPhone::Delete()
         return; // the book never becomes empty
     const int removed = lstNames->currentRow();
     if (removed < 0)
-        return; // nothing selected, nothing to delete
+        return;
     if (platform_.ShowMessage(this, QStringLiteral("Are You Sure?"), QStringLiteral("Delete All Information"),
                               MessageButtons::OkCancel)
         != MessageAnswer::Ok)
@@ -30,6 +31,7 @@ void frmPhone::Delete()
 
 void frmPhone::Sort()
 {
+    // Sorting alone leaves BookChanged as it is: the new order is saved only with other changes.
     book_.SortByName();
     RefillNameList();
     lstNames->setCurrentRow(0);
@@ -40,9 +42,9 @@ bool frmPhone::Save()
     if (!confirmUnstorableCharacters())
         return false;
     const BookFileResult result = SaveBook(book_, platform_.ProgramDirectory());
-    if (!result.ok)
+    if (!result.ok())
         platform_.ShowMessage(this, result.error);
-    return result.ok;
+    return result.ok();
 }
 
 // The file stores Windows-1252 text; anything else would be lost, so the user decides.

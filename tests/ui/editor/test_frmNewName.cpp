@@ -192,7 +192,7 @@ private slots:
 
         app.trigger("mnuFileSave");
         PhoneBookStore reloaded;
-        QVERIFY(LoadBook(reloaded, app.platform.directory.path()).ok);
+        QVERIFY(LoadBook(reloaded, app.platform.directory.path()).ok());
         QCOMPARE(reloaded.Entries, app.book.Entries);
     }
 

@@ -1,4 +1,4 @@
-#include "platform/HelpViewerWindow.h"
+#include "app/HelpViewerWindow.h"
 
 #include <QFile>
 #include <QFileInfo>

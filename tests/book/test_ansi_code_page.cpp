@@ -1,4 +1,4 @@
-#include "platform/AnsiCodePage.h"
+#include "book/AnsiCodePage.h"
 
 #include <QtTest>
 
