@@ -1,78 +1,72 @@
 #include "platform/MessageDialog.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
+#include <QApplication>
+#include <QDialogButtonBox>
 #include <QPushButton>
-#include <QVBoxLayout>
 
-MessageDialog::MessageDialog(QWidget *owner, const QString &text, const QString &title, MessageButtons buttons)
-    : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+namespace {
+
+// Room beside the title for what a window manager puts into the title bar: the window's icon
+// and three buttons. Without it a short box shows its title cut off.
+constexpr int TitleBarExtras = 120;
+
+QList<MessageAnswer> answersOf(MessageButtons buttons)
 {
-    setObjectName(QStringLiteral("MessageDialog"));
-    setWindowTitle(title.isEmpty() ? ApplicationTitle : title);
-    setModal(true);
-
-    auto *label = new QLabel(text, this);
-    label->setObjectName(QStringLiteral("text"));
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(text.size() > 60);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-
-    auto *row = new QHBoxLayout;
-    row->addStretch();
-    QPushButton *first = nullptr;
     switch (buttons) {
     case MessageButtons::Ok:
-        first = addAnswerButton(tr("OK"), MessageAnswer::Ok);
-        escapeAnswer_ = MessageAnswer::Ok;
-        break;
+        return {MessageAnswer::Ok};
     case MessageButtons::OkCancel:
-        first = addAnswerButton(tr("OK"), MessageAnswer::Ok);
-        addAnswerButton(tr("Cancel"), MessageAnswer::Cancel);
-        escapeAnswer_ = MessageAnswer::Cancel;
-        break;
+        return {MessageAnswer::Ok, MessageAnswer::Cancel};
     case MessageButtons::YesNo:
-        first = addAnswerButton(tr("&Yes"), MessageAnswer::Yes);
-        addAnswerButton(tr("&No"), MessageAnswer::No);
-        escapeAnswer_ = MessageAnswer::No;
-        break;
+        return {MessageAnswer::Yes, MessageAnswer::No};
     case MessageButtons::YesNoCancel:
-        first = addAnswerButton(tr("&Yes"), MessageAnswer::Yes);
-        addAnswerButton(tr("&No"), MessageAnswer::No);
-        addAnswerButton(tr("Cancel"), MessageAnswer::Cancel);
-        escapeAnswer_ = MessageAnswer::Cancel;
-        break;
+        return {MessageAnswer::Yes, MessageAnswer::No, MessageAnswer::Cancel};
     }
-    for (QPushButton *button : findChildren<QPushButton *>())
-        row->addWidget(button);
-    row->addStretch();
-    answer_ = escapeAnswer_;
-    first->setDefault(true);
-    first->setFocus();
-
-    auto *column = new QVBoxLayout(this);
-    column->setSizeConstraint(QLayout::SetFixedSize);
-    column->setContentsMargins(20, 16, 20, 12);
-    column->setSpacing(16);
-    label->setMaximumWidth(480);
-    column->addWidget(label);
-    column->addLayout(row);
+    Q_UNREACHABLE();
 }
 
-QPushButton *MessageDialog::addAnswerButton(const QString &caption, MessageAnswer answer)
+QString captionOf(MessageAnswer answer)
 {
-    auto *button = new QPushButton(caption, this);
-    button->setObjectName(QString(caption).remove(QLatin1Char('&')));
-    button->setMinimumWidth(75);
-    connect(button, &QPushButton::clicked, this, [this, answer] {
-        answer_ = answer;
-        accept();
-    });
-    return button;
+    switch (answer) {
+    case MessageAnswer::Ok:
+        return MessageDialog::tr("OK");
+    case MessageAnswer::Cancel:
+        return MessageDialog::tr("Cancel");
+    case MessageAnswer::Yes:
+        return MessageDialog::tr("&Yes");
+    case MessageAnswer::No:
+        return MessageDialog::tr("&No");
+    }
+    Q_UNREACHABLE();
 }
 
-void MessageDialog::reject()
+} // namespace
+
+MessageDialog::MessageDialog(QWidget *owner, const QString &text, const QString &title, MessageButtons buttons)
+    : QMessageBox(QMessageBox::NoIcon, title.isEmpty() ? ApplicationTitle : title, text, QMessageBox::NoButton, owner)
 {
-    answer_ = escapeAnswer_;
-    QDialog::reject();
+    setObjectName(QStringLiteral("MessageDialog"));
+    setTextFormat(Qt::PlainText);
+
+    // One role for all buttons keeps them in the order given; by their own roles some
+    // desktops would put Cancel first.
+    const QList<MessageAnswer> answers = answersOf(buttons);
+    for (MessageAnswer answer : answers) {
+        QPushButton *button = addButton(captionOf(answer), QMessageBox::ActionRole);
+        button->setObjectName(button->text().remove(QLatin1Char('&')));
+        answers_.insert(button, answer);
+        if (answer == answers.first())
+            setDefaultButton(button);
+        if (answer == answers.last()) // Cancel, or No, or OK when alone: backing out agrees to nothing
+            setEscapeButton(button);
+    }
+
+    // The box sizes itself to its widest row, so the buttons' row takes the title's width.
+    const QFontMetrics titleFont(QApplication::font("QMdiSubWindowTitleBar"));
+    findChild<QDialogButtonBox *>()->setMinimumWidth(titleFont.horizontalAdvance(windowTitle()) + TitleBarExtras);
+}
+
+MessageAnswer MessageDialog::answer() const
+{
+    return answers_.value(clickedButton(), answers_.value(escapeButton()));
 }

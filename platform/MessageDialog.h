@@ -2,26 +2,20 @@
 
 #include "platform/Platform.h"
 
-#include <QDialog>
+#include <QHash>
+#include <QMessageBox>
 
-class QPushButton;
-
-// The message box itself: the text, then the buttons left to right in the order given.
-class MessageDialog : public QDialog
+// The message box itself: Qt's own box, which screen readers announce as an alert, with the
+// buttons left to right in the order given and wide enough to show its whole title.
+class MessageDialog : public QMessageBox
 {
     Q_OBJECT
 
 public:
     MessageDialog(QWidget *owner, const QString &text, const QString &title, MessageButtons buttons);
 
-    MessageAnswer answer() const { return answer_; }
-
-protected:
-    void reject() override; // Esc and the close box
+    MessageAnswer answer() const;
 
 private:
-    QPushButton *addAnswerButton(const QString &caption, MessageAnswer answer);
-
-    MessageAnswer answer_;
-    MessageAnswer escapeAnswer_;
+    QHash<QAbstractButton *, MessageAnswer> answers_;
 };

@@ -2,7 +2,7 @@
 
 #include "platform/Platform.h"
 
-#include <QLabel>
+#include <QAccessible>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -42,9 +42,12 @@ private slots:
     {
         const MessageAnswer answer = showAndPress("Exit", MessageButtons::YesNoCancel, Qt::Key_Escape, [](QWidget *box) {
             QCOMPARE(box->windowTitle(), QStringLiteral("Exit"));
-            QCOMPARE(box->findChild<QLabel *>("text")->text(), QStringLiteral("Save Changes?"));
+            // A screen reader announces an alert's text as soon as the box opens.
+            QAccessibleInterface *alert = QAccessible::queryAccessibleInterface(box);
+            QCOMPARE(alert->role(), QAccessible::AlertMessage);
+            QCOMPARE(alert->text(QAccessible::Value), QStringLiteral("Save Changes?"));
             QCOMPARE(buttonTexts(box), (QStringList{"&Yes*", "&No", "Cancel"}));
-            QVERIFY(box->isModal());
+            QCOMPARE(box->windowModality(), Qt::ApplicationModal);
         });
         QCOMPARE(answer, MessageAnswer::Cancel);
     }
@@ -76,6 +79,15 @@ private slots:
         showAndPress("", MessageButtons::Ok, Qt::Key_Return, [](QWidget *box) {
             QCOMPARE(box->windowTitle(), QStringLiteral("Tavorine"));
             QCOMPARE(buttonTexts(box), QStringList{"OK*"});
+        });
+    }
+
+    // The title bar has room for the whole title beside the window manager's icon and buttons.
+    void titleIsNeverCutOff()
+    {
+        showAndPress("Delete All Information", MessageButtons::OkCancel, Qt::Key_Escape, [](QWidget *box) {
+            const QFontMetrics titleFont(QApplication::font("QMdiSubWindowTitleBar"));
+            QCOMPARE_GE(box->width(), titleFont.horizontalAdvance("Delete All Information") + 120);
         });
     }
 
