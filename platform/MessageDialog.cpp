@@ -1,7 +1,7 @@
 #include "platform/MessageDialog.h"
 
 #include <QApplication>
-#include <QDialogButtonBox>
+#include <QGridLayout>
 #include <QPushButton>
 
 namespace {
@@ -61,12 +61,16 @@ MessageDialog::MessageDialog(QWidget *owner, const QString &text, const QString 
             setEscapeButton(button);
     }
 
-    // The box sizes itself to its widest row, so the buttons' row takes the title's width.
+    // The box takes the width of its widest row, and sizes itself again whenever its
+    // layout changes; an empty row as wide as the title keeps the whole title in view.
+    auto *grid = qobject_cast<QGridLayout *>(layout());
     const QFontMetrics titleFont(QApplication::font("QMdiSubWindowTitleBar"));
-    findChild<QDialogButtonBox *>()->setMinimumWidth(titleFont.horizontalAdvance(windowTitle()) + TitleBarExtras);
+    grid->addItem(new QSpacerItem(titleFont.horizontalAdvance(windowTitle()) + TitleBarExtras, 0),
+                  grid->rowCount(), 0, 1, grid->columnCount());
 }
 
 MessageAnswer MessageDialog::answer() const
 {
+    // A box closed without any button pressed backs out, as Esc does.
     return answers_.value(clickedButton(), answers_.value(escapeButton()));
 }

@@ -47,6 +47,8 @@ private slots:
             QCOMPARE(alert->role(), QAccessible::AlertMessage);
             QCOMPARE(alert->text(QAccessible::Value), QStringLiteral("Save Changes?"));
             QCOMPARE(buttonTexts(box), (QStringList{"&Yes*", "&No", "Cancel"}));
+            for (QPushButton *button : box->findChildren<QPushButton *>()) // each caption in full
+                QCOMPARE_GE(button->width(), button->sizeHint().width());
             QCOMPARE(box->windowModality(), Qt::ApplicationModal);
         });
         QCOMPARE(answer, MessageAnswer::Cancel);
@@ -86,6 +88,7 @@ private slots:
     void titleIsNeverCutOff()
     {
         showAndPress("Delete All Information", MessageButtons::OkCancel, Qt::Key_Escape, [](QWidget *box) {
+            QApplication::processEvents(); // the box sizes itself again on every change of its layout
             const QFontMetrics titleFont(QApplication::font("QMdiSubWindowTitleBar"));
             QCOMPARE_GE(box->width(), titleFont.horizontalAdvance("Delete All Information") + 120);
         });
