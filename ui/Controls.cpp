@@ -80,12 +80,20 @@ MultiLineTextBox::MultiLineTextBox(QWidget *parent, const char *name, bool readO
 
 QString MultiLineTextBox::text() const
 {
-    return toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    // The raw text, unlike toPlainText, keeps a no-break space as it is.
+    QString shown = document()->toRawText();
+    if (shown == shown_)
+        return given_;
+    // Enter ends a paragraph and Shift+Enter a line; both are one line break to the user.
+    const QString lineBreak = QStringLiteral("\r\n");
+    return shown.replace(QChar::ParagraphSeparator, lineBreak).replace(QChar::LineSeparator, lineBreak);
 }
 
 void MultiLineTextBox::setText(const QString &text)
 {
-    setPlainText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    setPlainText(text); // a CR LF pair, a lone CR and a lone LF each start a new line
+    given_ = text;
+    shown_ = document()->toRawText();
 }
 
 namespace {

@@ -21,7 +21,8 @@ void InstallFontSubstitutes();
 QLabel *makeLabel(QWidget *parent, const char *name, const QString &caption, const QFont &font);
 
 // A push button with a caption, whose "&" marks its access key, and a tooltip. It is
-// never a default button: Enter presses it only when it has the focus.
+// never a default button, so Enter presses it not even when it has the focus; Space and
+// its access key press it.
 QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption, const QString &tooltip);
 
 // Chains the keyboard focus through the controls in this order, and back to the first.
@@ -32,8 +33,10 @@ void centreOnScreen(QWidget *window);
 // A one-line text box; read-only boxes still take the focus and let the text be copied.
 QLineEdit *makeLineBox(QWidget *parent, const char *name, bool readOnly);
 
-// A multi-line text box that wraps long lines. In memory line breaks are CR LF pairs; the
-// box shows each as one line break and hands CR LF back.
+// A multi-line text box that wraps long lines. In memory line breaks are CR LF pairs. The
+// box shows a CR LF pair, a lone CR and a lone LF each as one line break, but as long as
+// it shows the text it was given it hands back exactly that text, so showing a text never
+// rewrites it. Once the user has changed the text, every line break in it is CR LF.
 class MultiLineTextBox : public QPlainTextEdit
 {
     Q_OBJECT
@@ -45,6 +48,10 @@ public:
 
     QString text() const;
     void setText(const QString &text);
+
+private:
+    QString given_; // the text last given to setText
+    QString shown_; // the document's raw text right after it
 };
 
 // The program's icon, drawn at 16 and 32 pixels.

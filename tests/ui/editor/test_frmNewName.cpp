@@ -1,5 +1,6 @@
 #include "MainWindowFixture.h"
 
+#include "book/AnsiCodePage.h"
 #include "ui/Twips.h"
 #include "ui/editor/frmNewName.h"
 
@@ -226,6 +227,65 @@ private slots:
         QCOMPARE(editorTexts(editor), (QStringList{"B", "", "", ""}));
         editor->Save();
         QCOMPARE(app.book.Entries[4], (PhoneEntry{"B", "", "", ""}));
+    }
+
+    // Edit, then Save without changes, copies the entry byte for byte: every text goes from
+    // the file through the main window's boxes, the editor and the book back to the file.
+    void editCopiesAwkwardTextsByteForByte_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("no-break space") << QByteArray("a\xA0" "b\xA0");
+        QTest::newRow("lone CR") << QByteArray("a\rb");
+        QTest::newRow("lone LF") << QByteArray("a\nb");
+        QTest::newRow("CR CR LF") << QByteArray("a\r\r\nb");
+        QTest::newRow("trailing CR LF") << QByteArray("a\r\n");
+        QTest::newRow("CR and LF at the ends") << QByteArray("\na\r");
+        QTest::newRow("tabs") << QByteArray("\ta\t\tb\t");
+        QTest::newRow("undefined bytes") << QByteArray("\x81\x8D\x8F\x90\x9D");
+        QTest::newRow("FF") << QByteArray("\xFF");
+        QTest::newRow("empty") << QByteArray();
+    }
+    void editCopiesAwkwardTextsByteForByte()
+    {
+        QFETCH(QByteArray, text);
+        const QVector<QByteArray> awkward{text, text, text, text};
+        MainWindowFixture app;
+        app.start({entry("A"), awkward});
+        NameList *names = app.window->lstNames;
+        QTest::mouseClick(names->viewport(), Qt::LeftButton, {}, names->visualRect(names->model()->index(1, 0)).center());
+        QTest::mouseClick(app.window->cmdEdit, Qt::LeftButton);
+        QTest::mouseClick(openEditor()->cmdSave, Qt::LeftButton);
+        QCOMPARE(app.shownTexts(), QStringList(5, AnsiCodePage::toUnicode(text)));
+        app.trigger("mnuFileSave");
+        QCOMPARE(app.file(), bookFileBytes({entry("A"), awkward, awkward}));
+    }
+
+    // Text the user changes keeps its line breaks as CR LF, its no-break spaces and its tabs.
+    void changedTextsStoreLineBreaksAsCrLf()
+    {
+        MainWindowFixture app;
+        app.start({{"A", "one\ntwo", "", ""}});
+        app.trigger("mnuFileEdit");
+        frmNewName *editor = openEditor();
+        QApplication::setActiveWindow(editor);
+        QVERIFY(QTest::qWaitForWindowActive(editor));
+
+        // Typing and taking it back again leaves the text as it was given.
+        editor->txtAdd->setFocus();
+        QTest::keyClick(editor->txtAdd, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(editor->txtAdd, Qt::Key_X);
+        QTest::keyClick(editor->txtAdd, Qt::Key_Backspace);
+        QCOMPARE(editor->txtAdd->text(), QStringLiteral("one\ntwo"));
+
+        QTest::keyClick(editor->txtAdd, Qt::Key_Return);
+        QTest::keyClick(editor->txtAdd, Qt::Key_Return, Qt::ShiftModifier);
+        QTest::keyClick(editor->txtAdd, Qt::Key_Enter);
+        QTest::keyClicks(editor->txtAdd, QStringLiteral("a\u00A0b"));
+        editor->txtAdd->insertPlainText(QStringLiteral("\tc\nd")); // as a paste does
+        QTest::keyClicks(editor->txtName, QStringLiteral("\u00A0"));
+        QTest::mouseClick(editor->cmdSave, Qt::LeftButton);
+        app.trigger("mnuFileSave");
+        QCOMPARE(app.file(), bookFileBytes({{"A", "one\ntwo", "", ""}, {"\xA0" "A", "one\r\ntwo\r\n\r\n\r\na\xA0" "b\tc\r\nd", "", ""}}));
     }
 
     void editOnTheBlankEntryOfAFreshBook()
