@@ -12,6 +12,16 @@ NameList::NameList(QWidget *parent) : QListView(parent), names_(new QStringListM
             [this](const QModelIndex &current) { emit currentRowChanged(current.row()); });
 }
 
+QItemSelectionModel::SelectionFlags NameList::selectionCommand(const QModelIndex &index, const QEvent *event) const
+{
+    // A click below the names, Ctrl+click on the selected name and Ctrl+Space would leave
+    // Delete and Edit acting on a name that no longer looks selected.
+    const QItemSelectionModel::SelectionFlags command = QListView::selectionCommand(index, event);
+    if (!index.isValid() || command.testAnyFlags(QItemSelectionModel::Deselect | QItemSelectionModel::Toggle))
+        return QItemSelectionModel::NoUpdate;
+    return command;
+}
+
 int NameList::count() const
 {
     return names_->rowCount();

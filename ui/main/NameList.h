@@ -7,6 +7,7 @@ class QStringListModel;
 // The list of names: one row per entry, in the order given (it never sorts), with one
 // selected row at most. The selected row is the current row; a change of it, by the user
 // or by code, is announced by currentRowChanged. Emptying the list announces nothing.
+// Once a row is selected, the user can move the selection but never clear it.
 class NameList : public QListView
 {
     Q_OBJECT
@@ -25,6 +26,10 @@ public:
 
 signals:
     void currentRowChanged(int row);
+
+protected:
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
+                                                         const QEvent *event = nullptr) const override;
 
 private:
     QStringListModel *names_;

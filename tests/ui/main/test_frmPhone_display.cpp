@@ -239,6 +239,84 @@ private slots:
         QCOMPARE(app.window->txtNotes->text(), QStringLiteral("B notes"));
     }
 
+    // While the book has entries, exactly one name is selected, whatever the user does.
+    void theListKeepsItsSelection_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("click below the names") << "click below";
+        QTest::newRow("Ctrl+click on the selected name") << "ctrl click";
+        QTest::newRow("Ctrl+Space") << "ctrl space";
+    }
+    void theListKeepsItsSelection()
+    {
+        QFETCH(QString, action);
+        MainWindowFixture app;
+        app.start({entry("A"), entry("B")});
+        NameList *names = app.window->lstNames;
+        names->setCurrentRow(1);
+        names->setFocus();
+        const QRect selected = names->visualRect(names->model()->index(1, 0));
+        if (action == "click below") {
+            const QPoint below(selected.center().x(), selected.bottom() + selected.height());
+            QVERIFY(!names->indexAt(below).isValid());
+            QTest::mouseClick(names->viewport(), Qt::LeftButton, {}, below);
+        } else if (action == "ctrl click") {
+            QTest::mouseClick(names->viewport(), Qt::LeftButton, Qt::ControlModifier, selected.center());
+        } else {
+            QTest::keyClick(names, Qt::Key_Space, Qt::ControlModifier);
+        }
+        QCOMPARE(names->selectionModel()->selectedIndexes(), QModelIndexList{names->model()->index(1, 0)});
+        QCOMPARE(names->currentRow(), 1);
+        QCOMPARE(app.shownTexts(), (QStringList{"B phones", "B address", "B", "B notes", "B"}));
+    }
+
+    // The mouse and the keyboard move the selection as ever.
+    void theSelectionMoves_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("row");
+        QTest::newRow("click") << "click 2" << 2;
+        QTest::newRow("Ctrl+click on another name") << "ctrl click 0" << 0;
+        QTest::newRow("Down") << "Down" << 2;
+        QTest::newRow("Up") << "Up" << 0;
+        QTest::newRow("Home") << "Home" << 0;
+        QTest::newRow("End") << "End" << 24;
+        QTest::newRow("PgDn") << "PageDown" << -1; // -1: a page further down, as far as the font decides
+        QTest::newRow("PgUp") << "PageUp" << 0;
+        QTest::newRow("first letters") << "type Na" << 3;
+    }
+    void theSelectionMoves()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, row);
+        QVector<QVector<QByteArray>> entries{entry("A"), entry("B"), entry("C"), entry("Nat")};
+        for (int i = 4; i < 25; ++i)
+            entries.append(entry("Z" + QByteArray::number(i)));
+        MainWindowFixture app;
+        app.start(entries);
+        NameList *names = app.window->lstNames;
+        names->setCurrentRow(1);
+        names->setFocus();
+        const QStringList words = action.split(' ');
+        if (words[0] == "click" || words[0] == "ctrl") {
+            const QModelIndex target = names->model()->index(words.last().toInt(), 0);
+            QTest::mouseClick(names->viewport(), Qt::LeftButton,
+                              words[0] == "ctrl" ? Qt::ControlModifier : Qt::NoModifier,
+                              names->visualRect(target).center());
+        } else if (words[0] == "type") {
+            QTest::keyClicks(names, words[1]);
+        } else {
+            const QMetaEnum keys = QMetaEnum::fromType<Qt::Key>();
+            QTest::keyClick(names, Qt::Key(keys.keyToValue(qPrintable("Key_" + words[0]))));
+        }
+        if (row < 0)
+            QVERIFY(names->currentRow() > 3 && names->currentRow() < 24);
+        else
+            QCOMPARE(names->currentRow(), row);
+        QCOMPARE(names->selectionModel()->selectedIndexes(), QModelIndexList{names->currentIndex()});
+        QCOMPARE(app.window->txtAddName->text(), app.book.Entries[names->currentRow()].Name);
+    }
+
     void pagesFollowTheSelectionWhicheverIsInFront()
     {
         MainWindowFixture app;
