@@ -21,8 +21,8 @@ void InstallFontSubstitutes();
 QLabel *makeLabel(QWidget *parent, const char *name, const QString &caption, const QFont &font);
 
 // A push button with a caption, whose "&" marks its access key, and a tooltip. It is
-// never a default button, so Enter presses it not even when it has the focus; Space and
-// its access key press it.
+// never a default button, so Enter does not press it, even when it has the focus; Space
+// and its access key do.
 QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption, const QString &tooltip);
 
 // Chains the keyboard focus through the controls in this order, and back to the first.

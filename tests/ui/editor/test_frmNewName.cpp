@@ -142,10 +142,15 @@ private slots:
         }
         QCOMPARE(order, (QStringList{"txtDisplay", "txtAdd", "txtNotes", "cmdSave", "cmdCancel", "txtName"}));
 
-        // Enter and Esc press neither button.
-        QTest::keyClick(editor->txtName, Qt::Key_Return);
-        QTest::keyClick(editor->txtName, Qt::Key_Escape);
-        QCOMPARE(openEditor(), editor);
+        // Enter and Esc press neither button, not even the one with the focus.
+        for (QWidget *focused : QList<QWidget *>{editor->txtName, editor->cmdSave, editor->cmdCancel}) {
+            focused->setFocus();
+            for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+                QTest::keyClick(focused, key);
+                QVERIFY2(openEditor(), qPrintable(focused->objectName()));
+            }
+        }
+        QCOMPARE(app.listedNames(), QStringList{""});
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::AltModifier); // Alt+C is Cancel
         QTRY_VERIFY(!openEditor()); // an access key presses its button with a short animation
     }

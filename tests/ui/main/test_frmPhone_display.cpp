@@ -191,6 +191,31 @@ private slots:
         QCOMPARE(focusOrder(), (QStringList{"txtNotes", "txtNotesName", "tabs"}));
     }
 
+    // No button is the default, so Enter presses none, not even the one with the focus.
+    void enterPressesNoButton_data()
+    {
+        QTest::addColumn<QString>("button");
+        for (const char *button : {"cmdNew", "cmdEdit", "cmdDelete"})
+            QTest::newRow(button) << QString::fromLatin1(button);
+    }
+    void enterPressesNoButton()
+    {
+        QFETCH(QString, button);
+        MainWindowFixture app;
+        app.start({entry("A"), entry("B")});
+        QApplication::setActiveWindow(app.window);
+        QVERIFY(QTest::qWaitForWindowActive(app.window));
+        auto *focused = app.window->findChild<QPushButton *>(button);
+        focused->setFocus();
+        QCOMPARE(QApplication::focusWidget(), focused);
+        QTest::keyClick(focused, Qt::Key_Return);
+        QTest::keyClick(focused, Qt::Key_Enter);
+        for (QWidget *window : QApplication::topLevelWidgets())
+            QVERIFY(window->objectName() != "frmNewName");
+        QVERIFY(app.platform.shown.isEmpty()); // Delete asks first
+        QCOMPARE(app.listedNames(), (QStringList{"A", "B"}));
+    }
+
     void startWithoutFile()
     {
         MainWindowFixture app;
