@@ -25,11 +25,17 @@ inline QRect rect(int left, int top, int width, int height)
     return {toPixels(left), toPixels(top), toPixels(width), toPixels(height)};
 }
 
-// Places a control at its design position and size. Labels then size themselves to their
-// captions, as they were designed to.
+// Places a control at its design position and size.
 inline void place(QWidget *control, int left, int top, int width, int height)
 {
     control->setGeometry(rect(left, top, width, height));
+}
+
+// Places a label at its design position. It keeps the size its caption gives it, so that a
+// font wider than the design's does not clip the caption.
+inline void placeLabel(QWidget *label, int left, int top)
+{
+    label->move(toPixels(left), toPixels(top));
 }
 
 } // namespace Twips

@@ -36,27 +36,27 @@ frmNewName::frmNewName(frmPhone &main) : QWidget(nullptr), main_(main)
     setWindowIcon(ProgramIcon());
 
     const QFont labelFont = designFont(QStringLiteral("MS Sans Serif"), 9.75, true);
-    Twips::place(makeLabel(this, "Label1", QStringLiteral("Name"), labelFont), 240, 120, 630, 240);
+    Twips::placeLabel(makeLabel(this, "Label1", QStringLiteral("Name"), labelFont), 240, 120);
     txtName = makeLineBox(this, "txtName", false);
     txtName->setToolTip(QStringLiteral("Enter name here."));
     txtName->setAccessibleName(QStringLiteral("Name"));
     Twips::place(txtName, 960, 120, 4695, 375);
 
-    Twips::place(makeLabel(this, "Label2", QStringLiteral("Phone Numbers"), labelFont), 240, 600, 1665, 240);
+    Twips::placeLabel(makeLabel(this, "Label2", QStringLiteral("Phone Numbers"), labelFont), 240, 600);
     txtDisplay = new MultiLineTextBox(this, "txtDisplay", false, MultiLineTextBox::ScrollBar::None);
     txtDisplay->setToolTip(QStringLiteral("Enter Phone numbers here "));
     txtDisplay->setAccessibleName(QStringLiteral("Phone Numbers"));
     txtDisplay->setText(PhoneTemplate);
     Twips::place(txtDisplay, 120, 960, 5535, 2295);
 
-    Twips::place(makeLabel(this, "Label3", QStringLiteral("Home Address and Email"), labelFont), 360, 3360, 2655, 240);
+    Twips::placeLabel(makeLabel(this, "Label3", QStringLiteral("Home Address and Email"), labelFont), 360, 3360);
     txtAdd = new MultiLineTextBox(this, "txtAdd", false, MultiLineTextBox::ScrollBar::None);
     txtAdd->setToolTip(QStringLiteral("Enter home address and Email here."));
     txtAdd->setAccessibleName(QStringLiteral("Home Address and Email"));
     txtAdd->setText(AddressTemplate);
     Twips::place(txtAdd, 120, 3720, 5535, 2175);
 
-    Twips::place(makeLabel(this, "Label4", QStringLiteral("Notes and Personal Info"), labelFont), 6240, 480, 2505, 240);
+    Twips::placeLabel(makeLabel(this, "Label4", QStringLiteral("Notes and Personal Info"), labelFont), 6240, 480);
     txtNotes = new MultiLineTextBox(this, "txtNotes", false, MultiLineTextBox::ScrollBar::Vertical);
     txtNotes->setToolTip(QStringLiteral("Enter persional information and notes here."));
     txtNotes->setAccessibleName(QStringLiteral("Notes and Personal Info"));

@@ -64,8 +64,8 @@ frmPhone::~frmPhone()
 void frmPhone::buildPhoneNumbersPage()
 {
     QWidget *page = SSTab1->page(0);
-    Twips::place(makeLabel(page, "Label1", QStringLiteral("Names"), headingFont()), 600, 480, 840, 300);
-    Twips::place(makeLabel(page, "Label2", QStringLiteral("Phone Numbers"), headingFont()), 5160, 480, 1920, 300);
+    Twips::placeLabel(makeLabel(page, "Label1", QStringLiteral("Names"), headingFont()), 600, 480);
+    Twips::placeLabel(makeLabel(page, "Label2", QStringLiteral("Phone Numbers"), headingFont()), 5160, 480);
 
     lstNames = new NameList(page);
     lstNames->setObjectName(QStringLiteral("lstNames"));
@@ -104,13 +104,13 @@ void frmPhone::buildPhoneNumbersPage()
 void frmPhone::buildAddressPage()
 {
     QWidget *page = SSTab1->page(1);
-    Twips::place(makeLabel(page, "Label5", QStringLiteral("Name"), headingFont()), 4200, 480, 705, 300);
+    Twips::placeLabel(makeLabel(page, "Label5", QStringLiteral("Name"), headingFont()), 4200, 480);
     txtAddName = makeLineBox(page, "txtAddName", true);
     txtAddName->setToolTip(QStringLiteral("List Name"));
     txtAddName->setAccessibleName(QStringLiteral("Name"));
     Twips::place(txtAddName, 5040, 480, 2895, 375);
 
-    Twips::place(makeLabel(page, "Label6", QStringLiteral("Home Address And Email"), textFont()), 600, 720, 2670, 240);
+    Twips::placeLabel(makeLabel(page, "Label6", QStringLiteral("Home Address And Email"), textFont()), 600, 720);
     txtAdd = new MultiLineTextBox(page, "txtAdd", true, MultiLineTextBox::ScrollBar::None);
     txtAdd->setFont(textFont());
     txtAdd->setToolTip(QStringLiteral("Home address and Email Address"));
@@ -121,13 +121,13 @@ void frmPhone::buildAddressPage()
 void frmPhone::buildNotesPage()
 {
     QWidget *page = SSTab1->page(2);
-    Twips::place(makeLabel(page, "Label3", QStringLiteral("Name"), headingFont()), 4200, 480, 705, 300);
+    Twips::placeLabel(makeLabel(page, "Label3", QStringLiteral("Name"), headingFont()), 4200, 480);
     txtNotesName = makeLineBox(page, "txtNotesName", true);
     txtNotesName->setToolTip(QStringLiteral("List Name"));
     txtNotesName->setAccessibleName(QStringLiteral("Name"));
     Twips::place(txtNotesName, 5040, 480, 2895, 375);
 
-    Twips::place(makeLabel(page, "Label4", QStringLiteral("Notes and personal Info"), textFont()), 360, 720, 2490, 240);
+    Twips::placeLabel(makeLabel(page, "Label4", QStringLiteral("Notes and personal Info"), textFont()), 360, 720);
     txtNotes = new MultiLineTextBox(page, "txtNotes", true, MultiLineTextBox::ScrollBar::Vertical);
     txtNotes->setFont(textFont());
     txtNotes->setToolTip(QStringLiteral("Persional information and notes you want to keep."));

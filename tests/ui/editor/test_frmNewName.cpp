@@ -75,13 +75,14 @@ private slots:
             QTest::newRow(name) << QString::fromLatin1(name) << QRect(l, t, w, h) << QString::fromLatin1(caption)
                                 << QString::fromLatin1(tooltip);
         };
-        row("Label1", 240, 120, 630, 240, "Name", "");
+        // A label has no design size: it is as large as its caption.
+        row("Label1", 240, 120, 0, 0, "Name", "");
         row("txtName", 960, 120, 4695, 375, "", "Enter name here.");
-        row("Label2", 240, 600, 1665, 240, "Phone Numbers", "");
+        row("Label2", 240, 600, 0, 0, "Phone Numbers", "");
         row("txtDisplay", 120, 960, 5535, 2295, "", "Enter Phone numbers here ");
-        row("Label3", 360, 3360, 2655, 240, "Home Address and Email", "");
+        row("Label3", 360, 3360, 0, 0, "Home Address and Email", "");
         row("txtAdd", 120, 3720, 5535, 2175, "", "Enter home address and Email here.");
-        row("Label4", 6240, 480, 2505, 240, "Notes and Personal Info", "");
+        row("Label4", 6240, 480, 0, 0, "Notes and Personal Info", "");
         row("txtNotes", 6000, 960, 5415, 4935, "", "Enter persional information and notes here.");
         row("cmdSave", 3120, 6120, 1095, 495, "&Save",
             "after all information is entered into the required fields click here to save the information.");
@@ -99,14 +100,14 @@ private slots:
         frmNewName *editor = openEditor();
         auto *control = editor->findChild<QWidget *>(name);
         QVERIFY(control);
-        const QRect expected = Twips::rect(twips.x(), twips.y(), twips.width(), twips.height());
-        QVERIFY(qAbs(control->x() - expected.x()) <= 1 && qAbs(control->y() - expected.y()) <= 1);
+        QCOMPARE(control->pos(), Twips::rect(twips.x(), twips.y(), 0, 0).topLeft());
         if (auto *label = qobject_cast<QLabel *>(control)) {
             QCOMPARE(label->text(), caption);
             QCOMPARE(label->font().pointSizeF(), 9.75);
             QCOMPARE(label->font().weight(), QFont::Bold);
+            QCOMPARE(label->size(), QFontMetrics(label->font()).size(0, caption));
         } else {
-            QVERIFY(qAbs(control->width() - expected.width()) <= 1 && qAbs(control->height() - expected.height()) <= 1);
+            QCOMPARE(control->size(), Twips::size(twips.width(), twips.height()));
             QCOMPARE(control->font(), editor->font());
         }
         if (auto *button = qobject_cast<QPushButton *>(control))

@@ -34,30 +34,31 @@ private slots:
         QCOMPARE(app.window->SSTab1->geometry(), Twips::rect(0, 0, 8775, 4815));
     }
 
-    // Places in twips, measured from the tab control's top left corner.
+    // Places in twips, measured from the tab control's top left corner. A label has no
+    // design size: it is as large as its caption.
     void controlPlaces_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("page");
         QTest::addColumn<QRect>("twips");
-        QTest::addColumn<bool>("sizedByCaption");
-        const auto row = [](const char *name, int page, int l, int t, int w, int h, bool label = false) {
-            QTest::newRow(name) << QString::fromLatin1(name) << page << QRect(l, t, w, h) << label;
+        const auto row = [](const char *name, int page, int l, int t, int w, int h) {
+            QTest::newRow(name) << QString::fromLatin1(name) << page << QRect(l, t, w, h);
         };
-        row("Label1", 0, 600, 480, 840, 300, true);
-        row("Label2", 0, 5160, 480, 1920, 300, true);
+        const auto label = [row](const char *name, int page, int l, int t) { row(name, page, l, t, 0, 0); };
+        label("Label1", 0, 600, 480);
+        label("Label2", 0, 5160, 480);
         row("lstNames", 0, 240, 840, 2775, 3180);
         row("txtDisplay", 0, 3960, 840, 4455, 3255);
         row("cmdNew", 0, 1560, 4200, 1335, 375);
         row("cmdEdit", 0, 3840, 4200, 1575, 375);
         row("cmdDelete", 0, 6480, 4200, 1335, 375);
-        row("Label5", 1, 4200, 480, 705, 300, true);
+        label("Label5", 1, 4200, 480);
         row("txtAddName", 1, 5040, 480, 2895, 375);
-        row("Label6", 1, 600, 720, 2670, 240, true);
+        label("Label6", 1, 600, 720);
         row("txtAdd", 1, 480, 1080, 7815, 3375);
-        row("Label3", 2, 4200, 480, 705, 300, true);
+        label("Label3", 2, 4200, 480);
         row("txtNotesName", 2, 5040, 480, 2895, 375);
-        row("Label4", 2, 360, 720, 2490, 240, true);
+        label("Label4", 2, 360, 720);
         row("txtNotes", 2, 240, 1080, 8175, 3375);
     }
     void controlPlaces()
@@ -65,21 +66,16 @@ private slots:
         QFETCH(QString, name);
         QFETCH(int, page);
         QFETCH(QRect, twips);
-        QFETCH(bool, sizedByCaption);
         MainWindowFixture app;
         app.start();
         auto *control = app.window->findChild<QWidget *>(name);
         QVERIFY(control);
         QCOMPARE(control->parentWidget(), app.window->SSTab1->page(page));
-        const QRect expected = Twips::rect(twips.x(), twips.y(), twips.width(), twips.height());
-        const QRect actual(control->mapTo(app.window->SSTab1, QPoint(0, 0)), control->size());
-        QVERIFY2(qAbs(actual.x() - expected.x()) <= 1 && qAbs(actual.y() - expected.y()) <= 1,
-                 qPrintable(QStringLiteral("at %1,%2").arg(actual.x()).arg(actual.y())));
-        // A label is as large as its caption needs, which is close to its design size.
-        const int tolerance = sizedByCaption ? expected.width() / 4 + 4 : 1;
-        QVERIFY2(qAbs(actual.width() - expected.width()) <= tolerance
-                     && qAbs(actual.height() - expected.height()) <= (sizedByCaption ? 8 : 1),
-                 qPrintable(QStringLiteral("size %1x%2").arg(actual.width()).arg(actual.height())));
+        QCOMPARE(control->mapTo(app.window->SSTab1, QPoint(0, 0)), Twips::rect(twips.x(), twips.y(), 0, 0).topLeft());
+        if (auto *label = qobject_cast<QLabel *>(control))
+            QCOMPARE(label->size(), QFontMetrics(label->font()).size(0, label->text()));
+        else
+            QCOMPARE(control->size(), Twips::size(twips.width(), twips.height()));
     }
 
     void textsTooltipsAndFonts_data()
