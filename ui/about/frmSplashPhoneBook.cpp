@@ -42,14 +42,12 @@ frmSplashPhoneBook::frmSplashPhoneBook()
     QLabel *lblProductName = makeLabel(Frame1, "lblProductName", QStringLiteral("Tavorine"),
                                        designFont(QStringLiteral("Arial"), 32.25, true));
     paintBlue(lblProductName);
-    Twips::place(lblProductName, 4920, 240, 3045, 765);
-    lblProductName->adjustSize();
+    Twips::placeLabel(lblProductName, 4920, 240);
 
     QLabel *lblVersion = makeLabel(Frame1, "lblVersion", QStringLiteral("Version  2.0"),
                                    designFont(QStringLiteral("MS Sans Serif"), 13.5, true));
     paintBlue(lblVersion);
-    Twips::place(lblVersion, 5640, 960, 1695, 360);
-    lblVersion->adjustSize();
+    Twips::placeLabel(lblVersion, 5640, 960);
 
     cmdOk = new QPushButton(QStringLiteral("&Ok"), Frame1);
     cmdOk->setObjectName(QStringLiteral("cmdOk"));

@@ -74,6 +74,8 @@ private slots:
         auto *version = box->findChild<QLabel *>("lblVersion");
         QCOMPARE(version->text(), QStringLiteral("Version  2.0"));
         QCOMPARE(version->font().pointSizeF(), 13.5);
+        for (const QLabel *label : {product, version}) // as large as their captions
+            QCOMPARE(label->size(), QFontMetrics(label->font()).size(0, label->text()));
         QCOMPARE(box->cmdOk->text(), QStringLiteral("&Ok"));
 
         // The product label lies on top of the picture where they overlap.
