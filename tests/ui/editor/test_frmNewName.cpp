@@ -250,6 +250,10 @@ private slots:
         QTest::newRow("undefined bytes") << QByteArray("\x81\x8D\x8F\x90\x9D");
         QTest::newRow("FF") << QByteArray("\xFF");
         QTest::newRow("empty") << QByteArray();
+        QByteArray everyByte;
+        for (int byte = 0; byte < 256; ++byte)
+            everyByte.append(char(byte));
+        QTest::newRow("every byte") << everyByte;
     }
     void editCopiesAwkwardTextsByteForByte()
     {
