@@ -56,6 +56,15 @@ frmPhone::frmPhone(PhoneBookStore &book, Platform &platform) : book_(book), plat
     centreOnScreen(this);
 }
 
+void frmPhone::changeEvent(QEvent *event)
+{
+    // The window has no maximise button, but some window managers maximise it all the same
+    // (a double click on the title bar, a button of their own); it keeps its size instead.
+    if (event->type() == QEvent::WindowStateChange && isMaximized())
+        setWindowState(windowState() & ~Qt::WindowMaximized);
+    QMainWindow::changeEvent(event);
+}
+
 frmPhone::~frmPhone()
 {
     delete editor_; // it writes into this window, so it cannot outlive it

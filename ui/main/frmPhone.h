@@ -62,6 +62,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override; // the "Save Changes?" prompt
+    void changeEvent(QEvent *event) override;
 
 private:
     void buildPhoneNumbersPage();

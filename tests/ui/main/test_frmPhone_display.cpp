@@ -26,6 +26,12 @@ private slots:
         QVERIFY(!app.window->windowIcon().isNull());
         QCOMPARE(app.window->windowIcon().availableSizes(), (QList<QSize>{{16, 16}, {32, 32}}));
 
+        // A window manager's own maximise leaves the window as it was.
+        const QSize size = app.window->size();
+        app.window->showMaximized();
+        QTRY_VERIFY(!app.window->isMaximized());
+        QCOMPARE(app.window->size(), size);
+
         // Resizing moves and sizes nothing.
         const QRect list = app.window->lstNames->geometry();
         app.window->resize(900, 700);
