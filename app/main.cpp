@@ -1,3 +1,4 @@
+#include "app/CommandLine.h"
 #include "app/Startup.h"
 #include "book/PhoneBookStore.h"
 #include "platform/Platform.h"
@@ -7,9 +8,13 @@
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
     QApplication::setApplicationName(ApplicationTitle);
-    QApplication::setApplicationVersion(QStringLiteral("2.00"));
+    QApplication::setApplicationVersion(QStringLiteral(TAVORINE_VERSION));
+    ReadCommandLine(argc, argv);
+
+    QApplication app(argc, argv);
+    // Ties the windows to the desktop entry, and so to its name and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral(TAVORINE_APP_ID));
     QApplication::setWindowIcon(ProgramIcon());
     InstallFontSubstitutes();
 

@@ -1,12 +1,21 @@
 #include "platform/Platform.h"
 
+#include "platform/BookLocation.h"
 #include "platform/MessageDialog.h"
 
 #include <QCoreApplication>
+#include <QStandardPaths>
 
 QString Platform::ProgramDirectory() const
 {
     return QCoreApplication::applicationDirPath();
+}
+
+QString Platform::BookDirectory() const
+{
+    const QString programDirectory = ProgramDirectory();
+    return ChooseBookDirectory(programDirectory, ProbeProgramFolder(programDirectory),
+                               QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
 }
 
 MessageAnswer Platform::ShowMessage(QWidget *owner, const QString &text, const QString &title, MessageButtons buttons)

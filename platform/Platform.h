@@ -9,15 +9,21 @@ enum class MessageAnswer { Ok, Cancel, Yes, No };
 
 inline const QString ApplicationTitle = QStringLiteral("Tavorine");
 
-// What the windows ask of the desktop around them: the program's directory and modal
-// message boxes. Tests stand in for it, so no window test ever blocks on a real box.
+// What the windows ask of the desktop around them: the program's directory, the phone
+// book's folder and modal message boxes. Tests stand in for it, so no window test ever
+// blocks on a real box or touches the user's own book.
 class Platform
 {
 public:
     virtual ~Platform() = default;
 
-    // The directory that holds the program's executable, and so the phone book file.
+    // The directory that holds the program's executable.
     virtual QString ProgramDirectory() const;
+
+    // The folder that holds the phone book file: beside the program where the user may
+    // write there, otherwise the user's data folder (BookLocation.h), which the first save
+    // creates.
+    virtual QString BookDirectory() const;
 
     // A modal message box without an icon; the first button is the default. Esc and the
     // box's close box answer Cancel where there is a Cancel button (No where there is Yes and

@@ -1,8 +1,6 @@
 #include "platform/StartProgram.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -11,12 +9,10 @@
 #include <thread>
 #include <vector>
 
-QString FindProgram(const QString &name, const QString &directory)
+QString FindProgram(const QString &name, const QStringList &directories)
 {
-    const QFileInfo beside(QDir(directory).filePath(name));
-    if (beside.isFile() && beside.isExecutable())
-        return beside.absoluteFilePath();
-    return QStandardPaths::findExecutable(name);
+    const QString found = QStandardPaths::findExecutable(name, directories);
+    return found.isEmpty() ? QStandardPaths::findExecutable(name) : found;
 }
 
 int StartDetachedProgram(const QString &program, const QStringList &arguments, const QString &workingDirectory)

@@ -4,8 +4,8 @@
 #include <QStringList>
 
 // Looks for an executable as the system does when it starts a command line: first in
-// directory (the program's own), then on the search path. Empty when there is none.
-QString FindProgram(const QString &name, const QString &directory);
+// directories (the program's own, in order), then on the search path. Empty when there is none.
+QString FindProgram(const QString &name, const QStringList &directories);
 
 // Starts program with its arguments, each handed over as it stands (no shell ever parses
 // them), in workingDirectory, and returns without waiting for it. Returns 0 once it runs,

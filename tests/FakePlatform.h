@@ -1,7 +1,7 @@
 #pragma once
 
-// Stands in for the desktop in window tests: the program's directory is a temporary one,
-// and message boxes are answered from a queue instead of blocking.
+// Stands in for the desktop in window tests: the program's directory is a temporary one
+// that also holds the book, and message boxes are answered from a queue instead of blocking.
 
 #include "platform/Platform.h"
 
@@ -19,6 +19,7 @@ class FakePlatform : public Platform
 {
 public:
     QString ProgramDirectory() const override { return directory.path(); }
+    QString BookDirectory() const override { return directory.path(); }
 
     MessageAnswer ShowMessage(QWidget *, const QString &text, const QString &title, MessageButtons buttons) override
     {

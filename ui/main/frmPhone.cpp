@@ -177,7 +177,7 @@ void frmPhone::buildMenus()
 
 BookFileResult frmPhone::LoadStep()
 {
-    const BookFileResult result = LoadBook(book_, platform_.ProgramDirectory());
+    const BookFileResult result = LoadBook(book_, platform_.BookDirectory());
     if (!result.ok())
         return result;
     RefillNameList();

@@ -4,12 +4,14 @@
 #include "ui/main/frmPhone.h"
 
 #include "book/PhoneBookStore.h"
+#include "platform/BookLocation.h"
 #include "platform/Platform.h"
 #include "ui/editor/frmNewName.h"
 
 #include "ui/main/NameList.h"
 
 #include <QCloseEvent>
+#include <QDir>
 
 void frmPhone::Delete()
 {
@@ -41,7 +43,16 @@ bool frmPhone::Save()
 {
     if (!confirmUnstorableCharacters())
         return false;
-    const BookFileResult result = SaveBook(book_, platform_.ProgramDirectory());
+    const QString directory = platform_.BookDirectory();
+    // A book kept in the user's data folder makes that folder on its first save.
+    const QString folderProblem = CreateBookDirectory(directory);
+    if (!folderProblem.isEmpty()) {
+        platform_.ShowMessage(this, QStringLiteral("The phone book could not be saved: the folder \"%1\" could not be "
+                                                   "created: %2.")
+                                        .arg(QDir::toNativeSeparators(directory), folderProblem));
+        return false;
+    }
+    const BookFileResult result = SaveBook(book_, directory);
     if (!result.ok())
         platform_.ShowMessage(this, result.error);
     return result.ok();
