@@ -1,7 +1,7 @@
 #pragma once
 
-// Stands in for the desktop in window tests: the program's directory is a temporary one
-// that also holds the book, and message boxes are answered from a queue instead of blocking.
+// Stands in for the desktop in window tests: the program's directory is a temporary one,
+// which holds the book too, and message boxes are answered from a queue instead of blocking.
 
 #include "platform/Platform.h"
 
@@ -19,7 +19,10 @@ class FakePlatform : public Platform
 {
 public:
     QString ProgramDirectory() const override { return directory.path(); }
-    QString BookDirectory() const override { return directory.path(); }
+    QString BookDirectory() const override
+    {
+        return bookFolder.isEmpty() ? directory.path() : directory.filePath(bookFolder);
+    }
 
     MessageAnswer ShowMessage(QWidget *, const QString &text, const QString &title, MessageButtons buttons) override
     {
@@ -30,6 +33,7 @@ public:
     }
 
     QTemporaryDir directory;
+    QString bookFolder; // a folder inside directory that holds the book; empty: beside the program
     QList<MessageAnswer> answers; // given in turn to the boxes the program shows
     QList<ShownMessage> shown;
 };

@@ -1,6 +1,7 @@
 // Every way a save can fail leaves the old book byte for byte and nothing beside it.
 
 #include "BookFixture.h"
+#include "Unprivileged.h"
 
 #include "platform/DurableFile.h"
 
@@ -8,10 +9,7 @@
 #include <QtTest>
 
 #include <csignal>
-#include <pwd.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -29,24 +27,6 @@ PhoneBookStore bookWithPhones(const QString &phones)
 QStringList filesIn(const QString &directory)
 {
     return QDir(directory).entryList(QDir::Files | QDir::Hidden | QDir::System);
-}
-
-// Runs body in a child process without root's rights, since root writes through any
-// permission. Returns the child's exit code; the test's own process stays root.
-int runAsUnprivileged(const std::function<int()> &body)
-{
-    const pid_t child = fork();
-    if (child == 0) {
-        if (geteuid() == 0) {
-            const passwd *nobody = getpwnam("nobody");
-            if (!nobody || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)
-                _exit(90);
-        }
-        _exit(body());
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 99;
 }
 
 int failSync(int)

@@ -123,6 +123,34 @@ private slots:
         QVERIFY(app.platform.shown.isEmpty());
     }
 
+    void firstSaveMakesTheBookFolder()
+    {
+        MainWindowFixture app;
+        app.platform.bookFolder = "data/Tavorine";
+        app.start();
+        QVERIFY(!QFileInfo::exists(app.platform.BookDirectory())); // reading makes no folder
+        app.trigger("mnuFileSave");
+        QVERIFY(app.platform.shown.isEmpty());
+        QCOMPARE(readBookFile(app.platform.BookDirectory()),
+                 fromHex("2D 30 39 2F 32 32 2F 30 30 2D 00 00 00 00 00 00 00 00 00 00"));
+        QVERIFY(!QFileInfo::exists(bookPath(app.platform.directory.path())));
+    }
+
+    void bookFolderThatCannotBeMadeIsReported()
+    {
+        MainWindowFixture app;
+        app.platform.bookFolder = "data/Tavorine";
+        writeBookFile(app.platform.directory.path(), "in the way");
+        QVERIFY(QFile::rename(bookPath(app.platform.directory.path()), app.platform.directory.filePath("data")));
+        app.start();
+        app.trigger("mnuFileSave");
+        QCOMPARE(app.platform.shown.size(), 1);
+        QCOMPARE(app.platform.shown[0].text, QStringLiteral("The phone book could not be saved: the folder \"%1\" could "
+                                                            "not be created: %2.")
+                                                 .arg(app.platform.BookDirectory(), strerror(ENOTDIR)));
+        QVERIFY(app.window);
+    }
+
     void closePrompt_data()
     {
         QTest::addColumn<MessageAnswer>("answer");

@@ -1,0 +1,83 @@
+// The book stays beside the program wherever the user may write there, and moves to the
+// user's data folder where the user may not (a program installed for everyone).
+
+#include "BookFixture.h"
+#include "Unprivileged.h"
+
+#include "platform/BookLocation.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// For everyone, so that the rights of the user who runs the check decide.
+constexpr QFile::Permissions WritableFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                              | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+constexpr QFile::Permissions ReadOnlyFolder = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther;
+constexpr QFile::Permissions WritableFile = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther;
+constexpr QFile::Permissions ReadOnlyFile = QFile::ReadOwner | QFile::ReadOther;
+
+enum Place { BesideTheProgram, UserDataFolder };
+
+} // namespace
+
+class TestBookLocation : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void bookFolderFollowsWhatTheUserMayWrite_data()
+    {
+        QTest::addColumn<bool>("folderWritable");
+        QTest::addColumn<QString>("book"); // "", "writable" or "read-only"
+        QTest::addColumn<int>("place");
+        QTest::newRow("writable folder") << true << "" << int(BesideTheProgram);
+        QTest::newRow("writable folder, read-only book") << true << "read-only" << int(BesideTheProgram);
+        QTest::newRow("folder not writable") << false << "" << int(UserDataFolder);
+        QTest::newRow("folder not writable, writable book") << false << "writable" << int(BesideTheProgram);
+        QTest::newRow("folder not writable, read-only book") << false << "read-only" << int(UserDataFolder);
+    }
+    void bookFolderFollowsWhatTheUserMayWrite()
+    {
+        QFETCH(bool, folderWritable);
+        QFETCH(QString, book);
+        QFETCH(int, place);
+        QTemporaryDir program;
+        if (!book.isEmpty()) {
+            writeBookFile(program.path(), bookFileBytes({{"Kept", "", "", ""}}));
+            QVERIFY(QFile::setPermissions(bookPath(program.path()), book == "writable" ? WritableFile : ReadOnlyFile));
+        }
+        QVERIFY(QFile::setPermissions(program.path(), folderWritable ? WritableFolder : ReadOnlyFolder));
+
+        const QString programDirectory = program.path();
+        const int answer = runAsUnprivileged([programDirectory] {
+            const QString chosen = ChooseBookDirectory(programDirectory, ProbeProgramFolder(programDirectory),
+                                                       QStringLiteral("/home/someone/.local/share/Tavorine"));
+            return chosen == programDirectory ? BesideTheProgram : UserDataFolder;
+        });
+        QFile::setPermissions(program.path(), WritableFolder); // lets the temporary folder go
+        QCOMPARE(answer, place);
+    }
+
+    void missingBookFolderIsCreatedWithTheFoldersAbove()
+    {
+        QTemporaryDir home;
+        const QString folder = home.path() + "/.local/share/Tavorine";
+        QCOMPARE(CreateBookDirectory(folder), QString());
+        QVERIFY(QFileInfo(folder).isDir());
+        QCOMPARE(CreateBookDirectory(folder), QString()); // already there
+    }
+
+    void bookFolderThatCannotBeCreatedGivesTheReason()
+    {
+        QTemporaryDir home;
+        writeBookFile(home.path(), "in the way");
+        const QString folder = bookPath(home.path()) + "/Tavorine";
+        QCOMPARE(CreateBookDirectory(folder), QString::fromLocal8Bit(strerror(ENOTDIR)));
+        QCOMPARE(readBookFile(home.path()), QByteArray("in the way"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBookLocation)
+#include "test_book_location.moc"
