@@ -3,7 +3,10 @@
 # and only those that are missing, so a machine that has them is left alone.
 set -euo pipefail
 
-packages=(cmake g++ make qt6-base-dev qt6-svg-dev fonts-liberation fontconfig)
+# desktop-file-utils and appstream validate the installed desktop entry and AppStream
+# data in the tests; dpkg-dev and file let cpack work out the Debian package's dependencies.
+packages=(cmake g++ make qt6-base-dev qt6-svg-dev fonts-liberation fontconfig
+          desktop-file-utils appstream dpkg-dev file)
 
 missing=()
 for package in "${packages[@]}"; do

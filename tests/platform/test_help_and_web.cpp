@@ -87,6 +87,36 @@ private slots:
         QVERIFY(!app.book.BookChanged);
     }
 
+    void helpFindsTheViewerAndFileOfAnInstalledTree()
+    {
+        // An installed tree at a prefix of its own, not the one it was built for.
+        QTemporaryDir prefix;
+        const QDir bin(prefix.filePath("bin"));
+        const QString viewerDirectory = QDir::cleanPath(bin.filePath(InstalledViewerDirectory));
+        const QString helpFile = QDir::cleanPath(bin.filePath(InstalledHelpDirectory + "/Tavorine.hlp"));
+        for (const QString &directory : {bin.path(), viewerDirectory, QFileInfo(helpFile).path()})
+            QVERIFY(QDir().mkpath(directory));
+        QVERIFY(QFile(helpFile).open(QIODevice::WriteOnly));
+        writeStandIn(viewerDirectory, "winhelp");
+        writeStandIn(searchPath_.path(), "winhelp");
+        MainWindowFixture app;
+        app.start();
+        struct : FakePlatform
+        {
+            QString programDirectory;
+            QString ProgramDirectory() const override { return programDirectory; }
+        } platform;
+        platform.programDirectory = bin.path();
+        frmPhone window(app.book, platform);
+
+        window.findChild<QAction *>("mnuHelpHelp")->trigger();
+        QTRY_COMPARE(runsOf(viewerDirectory, "winhelp").size(), 1);
+        QCOMPARE(HelpFilePath(bin.path()), helpFile);
+        QCOMPARE(runsOf(viewerDirectory, "winhelp")[0], (QStringList{bin.path(), helpFile}));
+        QVERIFY(runsOf(searchPath_.path(), "winhelp").isEmpty());
+        QVERIFY(platform.shown.isEmpty());
+    }
+
     void helpFindsTheViewerOnTheSearchPath()
     {
         MainWindowFixture app;
