@@ -1,6 +1,7 @@
 #include "platform/BookLocation.h"
 
 #include "book/BookFile.h"
+#include "platform/HelpViewer.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,14 +12,19 @@
 
 ProgramFolderAccess ProbeProgramFolder(const QString &programDirectory)
 {
-    const QFileInfo book(QDir(programDirectory).filePath(BookFileName));
-    return {QFileInfo(programDirectory).isWritable(), book.isFile() && book.isWritable()};
+    const QDir program(programDirectory);
+    const QFileInfo book(program.filePath(BookFileName));
+    // An installed program finds its help file in the tree's data folder, not beside itself.
+    const bool installed = QFileInfo(HelpFilePath(programDirectory)).absolutePath() != program.absolutePath();
+    return {QFileInfo(programDirectory).isWritable(), book.isFile() && book.isWritable(), installed};
 }
 
 QString ChooseBookDirectory(const QString &programDirectory, ProgramFolderAccess access,
                             const QString &userDataDirectory)
 {
-    return access.folderWritable || access.bookWritable ? programDirectory : userDataDirectory;
+    if (access.bookWritable)
+        return programDirectory;
+    return access.folderWritable && !access.installed ? programDirectory : userDataDirectory;
 }
 
 QString CreateBookDirectory(const QString &directory)

@@ -1,10 +1,11 @@
 // The book stays beside the program wherever the user may write there, and moves to the
-// user's data folder where the user may not (a program installed for everyone).
+// user's data folder where the user may not, or where the program is installed.
 
 #include "BookFixture.h"
 #include "Unprivileged.h"
 
 #include "platform/BookLocation.h"
+#include "platform/HelpViewer.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -29,34 +30,46 @@ class TestBookLocation : public QObject
 private slots:
     void bookFolderFollowsWhatTheUserMayWrite_data()
     {
+        QTest::addColumn<bool>("installed");
         QTest::addColumn<bool>("folderWritable");
         QTest::addColumn<QString>("book"); // "", "writable" or "read-only"
         QTest::addColumn<int>("place");
-        QTest::newRow("writable folder") << true << "" << int(BesideTheProgram);
-        QTest::newRow("writable folder, read-only book") << true << "read-only" << int(BesideTheProgram);
-        QTest::newRow("folder not writable") << false << "" << int(UserDataFolder);
-        QTest::newRow("folder not writable, writable book") << false << "writable" << int(BesideTheProgram);
-        QTest::newRow("folder not writable, read-only book") << false << "read-only" << int(UserDataFolder);
+        QTest::newRow("writable folder") << false << true << "" << int(BesideTheProgram);
+        QTest::newRow("writable folder, read-only book") << false << true << "read-only" << int(BesideTheProgram);
+        QTest::newRow("folder not writable") << false << false << "" << int(UserDataFolder);
+        QTest::newRow("folder not writable, writable book") << false << false << "writable" << int(BesideTheProgram);
+        QTest::newRow("folder not writable, read-only book") << false << false << "read-only" << int(UserDataFolder);
+        QTest::newRow("installed, folder not writable") << true << false << "" << int(UserDataFolder);
+        QTest::newRow("installed, writable folder") << true << true << "" << int(UserDataFolder);
+        QTest::newRow("installed, writable book") << true << true << "writable" << int(BesideTheProgram);
     }
     void bookFolderFollowsWhatTheUserMayWrite()
     {
+        QFETCH(bool, installed);
         QFETCH(bool, folderWritable);
         QFETCH(QString, book);
         QFETCH(int, place);
-        QTemporaryDir program;
+        // A folder of its own holds the help file beside the program; an installed tree
+        // keeps it in its data folder.
+        QTemporaryDir prefix;
+        const QString programDirectory = prefix.filePath("bin");
+        const QString helpFile = installed ? QDir(programDirectory).filePath(InstalledHelpDirectory + "/Tavorine.hlp")
+                                           : QDir(programDirectory).filePath("Tavorine.hlp");
+        QVERIFY(QDir().mkpath(QFileInfo(helpFile).path()) && QDir().mkpath(programDirectory));
+        QVERIFY(QFile(helpFile).open(QIODevice::WriteOnly));
         if (!book.isEmpty()) {
-            writeBookFile(program.path(), bookFileBytes({{"Kept", "", "", ""}}));
-            QVERIFY(QFile::setPermissions(bookPath(program.path()), book == "writable" ? WritableFile : ReadOnlyFile));
+            writeBookFile(programDirectory, bookFileBytes({{"Kept", "", "", ""}}));
+            QVERIFY(QFile::setPermissions(bookPath(programDirectory), book == "writable" ? WritableFile : ReadOnlyFile));
         }
-        QVERIFY(QFile::setPermissions(program.path(), folderWritable ? WritableFolder : ReadOnlyFolder));
+        QVERIFY(QFile::setPermissions(prefix.path(), WritableFolder));
+        QVERIFY(QFile::setPermissions(programDirectory, folderWritable ? WritableFolder : ReadOnlyFolder));
 
-        const QString programDirectory = program.path();
         const int answer = runAsUnprivileged([programDirectory] {
             const QString chosen = ChooseBookDirectory(programDirectory, ProbeProgramFolder(programDirectory),
                                                        QStringLiteral("/home/someone/.local/share/Tavorine"));
             return chosen == programDirectory ? BesideTheProgram : UserDataFolder;
         });
-        QFile::setPermissions(program.path(), WritableFolder); // lets the temporary folder go
+        QFile::setPermissions(programDirectory, WritableFolder); // lets the temporary folder go
         QCOMPARE(answer, place);
     }
 
