@@ -1,8 +1,10 @@
 #include "SampleBook.h"
 
+#include "book/BookFormat.h"
+
 #include <QRandomGenerator>
 
-PhoneBookStore MakeSampleBook(int entries)
+QVector<PhoneEntry> MakeSampleEntries(int entries)
 {
     static const QStringList firstNames = {
         "Anna", "Bernd", "Carla", "David", "\u00C9lise", "Frank", "Gr\u00E9goire", "Hanna", "Ingrid", "Jos\u00E9",
@@ -22,10 +24,8 @@ PhoneBookStore MakeSampleBook(int entries)
         "Graf", "Schulte", "Dietrich", "Ziegler", "Kuhn", "K\u00FChn", "Pohl", "Engel", "Horn", "Busch"};
 
     QRandomGenerator random(32767);
-    PhoneBookStore book;
-    book.Entries.resize(entries);
-    book.LastIndex = qint16(entries - 1);
-    for (PhoneEntry &entry : book.Entries) {
+    QVector<PhoneEntry> book(entries);
+    for (PhoneEntry &entry : book) {
         entry.Name = lastNames[random.bounded(int(lastNames.size()))] + ", "
                      + firstNames[random.bounded(int(firstNames.size()))];
         const QString number = QString::number(random.bounded(1000000, 9999999));
@@ -38,4 +38,18 @@ PhoneBookStore MakeSampleBook(int entries)
                       + "Other:\r\n\r\nNotes: met at the conference\r\n";
     }
     return book;
+}
+
+QByteArray MakeSampleBookFile(int entries)
+{
+    // A fresh book's blank entry makes way for the first sample entry.
+    const QVector<PhoneEntry> sample = MakeSampleEntries(entries);
+    PhoneBookStore book;
+    QString problem;
+    ParseBook(QByteArray(), book, &problem);
+    book.AppendEntry(sample[0]);
+    book.RemoveEntryAt(0);
+    for (int i = 1; i < sample.size(); ++i)
+        book.AppendEntry(sample[i]);
+    return *SerialiseBook(book, &problem);
 }

@@ -7,6 +7,7 @@
 #include "book/BookFile.h"
 #include "book/PhoneBookStore.h"
 #include "platform/Platform.h"
+#include "ui/editor/frmNewName.h"
 #include "ui/main/NameList.h"
 #include "ui/main/frmPhone.h"
 
@@ -21,9 +22,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
 #include <functional>
-#include <ctime>
 #include <unistd.h>
 
 namespace {
@@ -33,8 +34,10 @@ class BenchPlatform : public Platform
 public:
     explicit BenchPlatform(QString directory) : directory_(std::move(directory)) {}
     QString ProgramDirectory() const override { return directory_; }
-    MessageAnswer ShowMessage(QWidget *, const QString &text, const QString &, MessageButtons) override
+    MessageAnswer ShowMessage(QWidget *, const QString &text, const QString &, MessageButtons buttons) override
     {
+        if (buttons == MessageButtons::OkCancel) // Delete's "Are You Sure?"
+            return MessageAnswer::Ok;
         std::fprintf(stderr, "message: %s\n", qPrintable(text));
         return MessageAnswer::Cancel;
     }
@@ -43,27 +46,57 @@ private:
     QString directory_;
 };
 
+double elapsedMs(const std::function<void()> &work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return timer.nsecsElapsed() / 1e6;
+}
+
 // The best of several runs, in milliseconds: the least disturbed by the rest of the machine.
 double bestOf(int runs, const std::function<void()> &setUp, const std::function<void()> &work)
 {
     double best = 1e300;
     for (int i = 0; i < runs; ++i) {
         setUp();
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        best = std::min(best, timer.nsecsElapsed() / 1e6);
+        best = std::min(best, elapsedMs(work));
     }
     return best;
 }
 
-bool report(const char *what, double measured, const char *limitName, double limit, double allowedRatio)
+// An operation and its limit, each the best of several runs taken in turns, so that both
+// meet the same moments of the shared machine.
+struct Pair
 {
-    const double ratio = measured / limit;
+    double measured = 1e300;
+    double limit = 1e300;
+};
+Pair bestOfPair(int runs, const std::function<void()> &setUp, const std::function<void()> &work,
+                const std::function<void()> &limitSetUp, const std::function<void()> &limitWork)
+{
+    Pair best;
+    for (int i = 0; i < runs; ++i) {
+        setUp();
+        best.measured = std::min(best.measured, elapsedMs(work));
+        limitSetUp();
+        best.limit = std::min(best.limit, elapsedMs(limitWork));
+    }
+    return best;
+}
+
+bool report(const char *what, Pair pair, const char *limitName, double allowedRatio)
+{
+    const double ratio = pair.measured / pair.limit;
     const bool within = ratio <= allowedRatio;
-    std::printf("%-16s %10.2f ms   %-36s %10.2f ms   ratio %5.2f (limit %.1f)  %s\n", what, measured, limitName,
-                limit, ratio, allowedRatio, within ? "ok" : "OVER LIMIT");
+    std::printf("%-16s %9.2f ms   %-44s %9.2f ms   ratio %5.2f (limit %.1f)  %s\n", what, pair.measured, limitName,
+                pair.limit, ratio, allowedRatio, within ? "ok" : "OVER LIMIT");
     return within;
+}
+
+void record(const char *what, double milliseconds, const char *how)
+{
+    std::printf("%-16s %9.2f ms   (%s)\n", what, milliseconds, how);
 }
 
 long peakMemoryKiB()
@@ -100,28 +133,25 @@ int startOnce(const QString &directory, qint64 startedAt, int argc, char *argv[]
 
 struct StartMeasure
 {
-    double milliseconds;
-    long peakKiB;
+    double milliseconds = 1e300;
+    long peakKiB = 0;
 };
 
-StartMeasure measureStart(const QString &directory)
+void startAndMeasure(const QString &directory, StartMeasure &best)
 {
-    StartMeasure best{1e300, 0};
-    for (int i = 0; i < 5; ++i) {
-        QProcess process;
-        process.start(QCoreApplication::applicationFilePath(),
-                      {QStringLiteral("--start"), directory, QString::number(monotonicNanoseconds())});
-        process.waitForFinished(60000);
-        const QList<QByteArray> lines = process.readAllStandardOutput().split('\n');
-        best.milliseconds = std::min(best.milliseconds, lines.value(0).mid(9).toDouble());
-        best.peakKiB = lines.value(1).mid(9).toLong();
-    }
-    return best;
+    QProcess process;
+    process.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("--start"), directory, QString::number(monotonicNanoseconds())});
+    process.waitForFinished(60000);
+    const QList<QByteArray> lines = process.readAllStandardOutput().split('\n');
+    const long peak = lines.value(1).mid(9).toLong();
+    best.milliseconds = std::min(best.milliseconds, lines.value(0).mid(9).toDouble());
+    best.peakKiB = best.peakKiB ? std::min(best.peakKiB, peak) : peak;
 }
 
 QByteArray readPlain(const QString &path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     QByteArray bytes(QFileInfo(path).size(), Qt::Uninitialized);
     qsizetype done = 0;
     while (done < bytes.size()) {
@@ -134,13 +164,29 @@ QByteArray readPlain(const QString &path)
     return bytes;
 }
 
-void writePlain(const QString &path, const QByteArray &bytes)
+// What a durable replacement cannot do without: a temporary file written and flushed to
+// disk, renamed over the file, and the directory flushed.
+void replacePlain(const QString &directory, const QByteArray &bytes)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const QByteArray folder = QFile::encodeName(directory);
+    const QByteArray temporary = folder + "/plain.tmp";
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size())
         std::perror("write");
     ::fdatasync(fd);
     ::close(fd);
+    ::rename(temporary.constData(), (folder + "/plain.dat").constData());
+    const int directoryFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::fsync(directoryFd);
+    ::close(directoryFd);
+}
+
+frmNewName *openEditor()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *editor = qobject_cast<frmNewName *>(widget); editor && editor->isVisible())
+            return editor;
+    return nullptr;
 }
 
 } // namespace
@@ -154,79 +200,101 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QTemporaryDir full;
     QTemporaryDir empty;
-    const PhoneBookStore sample = MakeSampleBook(MaxEntries);
+    const QString bookFile = QDir(full.path()).filePath(BookFileName);
+    const QByteArray bytes = MakeSampleBookFile(MaxEntries);
+    {
+        QFile file(bookFile);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            qFatal("cannot write the sample book");
+    }
+    std::printf("A book of %d entries, %lld bytes.\n\n", MaxEntries, qlonglong(bytes.size()));
     bool allWithin = true;
 
-    // Sort: the exchange sort's order against a plain stable sort of the same names.
-    QStringList names;
-    for (const PhoneEntry &entry : sample.Entries)
-        names.append(entry.Name);
-    PhoneBookStore sorting;
-    const double sort = bestOf(5, [&] { sorting = sample; }, [&] { sorting.SortByName(); });
-    QStringList plainNames;
-    const double stableSort = bestOf(
-        5, [&] { plainNames = names; },
-        [&] {
-            std::stable_sort(plainNames.begin(), plainNames.end(),
-                             [](const QString &a, const QString &b) { return QString::compare(a, b) < 0; });
-        });
-    allWithin &= report("SortByName", sort, "std::stable_sort of the names", stableSort, 3.0);
-
-    // Save and load against writing and reading the same bytes with plain file calls.
-    PhoneBookStore saving = sample;
-    const double save = bestOf(5, [] {}, [&] {
-        if (!SaveBook(saving, full.path()).ok())
-            std::abort();
-    });
-    const QString bookFile = QDir(full.path()).filePath(BookFileName);
-    const QByteArray bytes = readPlain(bookFile);
-    const QString plainFile = QDir(full.path()).filePath(QStringLiteral("plain.dat"));
-    const double plainWrite = bestOf(5, [] {}, [&] { writePlain(plainFile, bytes); });
-    allWithin &= report("SaveBook", save, "write and flush with plain calls", plainWrite, 3.0);
-
     std::unique_ptr<PhoneBookStore> loading;
-    const double load = bestOf(5, [&] { loading = std::make_unique<PhoneBookStore>(); },
-                               [&] { LoadBook(*loading, full.path()); });
-    const double plainRead = bestOf(5, [] {}, [&] { readPlain(bookFile); });
-    allWithin &= report("LoadBook", load, "read with plain calls", plainRead, 3.0);
-    QFile::remove(plainFile);
+    allWithin &= report("LoadBook",
+                        bestOfPair(9, [&] { loading = std::make_unique<PhoneBookStore>(); },
+                                   [&] { LoadBook(*loading, full.path()); }, [] {}, [&] { readPlain(bookFile); }),
+                        "read the same bytes with plain calls", 3.0);
+
+    PhoneBookStore saving;
+    LoadBook(saving, full.path());
+    allWithin &= report("SaveBook",
+                        bestOfPair(5, [] {}, [&] {
+                            if (!SaveBook(saving, full.path()).ok())
+                                std::abort();
+                        }, [] {}, [&] { replacePlain(full.path(), bytes); }),
+                        "temporary file, fdatasync, rename, sync folder", 1.5);
+    QFile::remove(QDir(full.path()).filePath(QStringLiteral("plain.dat")));
+
+    // Sort: the exchange sort's order against a plain stable sort of the same names.
+    PhoneBookStore sorting;
+    LoadBook(sorting, full.path());
+    QStringList names;
+    for (int i = 0; i < sorting.EntryCount(); ++i)
+        names.append(sorting.NameAt(i));
+    QStringList plainNames;
+    allWithin &= report("SortByName",
+                        bestOfPair(5, [&] { LoadBook(sorting, full.path()); }, [&] { sorting.SortByName(); },
+                                   [&] { plainNames = names; },
+                                   [&] {
+                                       std::stable_sort(plainNames.begin(), plainNames.end(),
+                                                        [](const QString &a, const QString &b) {
+                                                            return QString::compare(a, b) < 0;
+                                                        });
+                                   }),
+                        "std::stable_sort of the names", 3.0);
 
     // The list refill on the main window against a bare list given the names in one call.
     BenchPlatform platform(full.path());
     PhoneBookStore shown;
     frmPhone *window = OpenMainWindow(shown, platform);
-    const double refill = bestOf(5, [] {}, [&] { window->RefillNameList(); });
     std::unique_ptr<QListWidget> bare;
-    const double bareList = bestOf(
-        5, [&] { bare = std::make_unique<QListWidget>(); }, [&] { bare->addItems(names); });
-    allWithin &= report("RefillNameList", refill, "names added to a bare list at once", bareList, 2.0);
+    allWithin &= report("RefillNameList",
+                        bestOfPair(5, [] {}, [&] { window->RefillNameList(); },
+                                   [&] { bare = std::make_unique<QListWidget>(); }, [&] { bare->addItems(names); }),
+                        "a bare list's addItems of the names", 2.0);
+    bare.reset();
 
-    // Commands on a full book, for the record: they stay proportional to its size.
-    const double remove = bestOf(1, [] {}, [&] {
-        shown.RemoveEntryAt(0);
-        window->RefillNameList();
-        window->lstNames->setCurrentRow(0);
-    });
-    std::printf("%-16s %10.2f ms   (remove the first entry, refill, select)\n", "Delete", remove);
-    const double append = bestOf(1, [] {}, [&] {
-        shown.AppendEntry();
-        window->lstNames->addItem(QStringLiteral("new"));
-        window->lstNames->setCurrentRow(shown.LastIndexValue());
-    });
-    std::printf("%-16s %10.2f ms   (append, list and select a new entry)\n", "Editor Save", append);
+    // The commands on a full book, for the record.
+    int row = 0;
+    record("Show an entry", bestOf(20, [&] { row = row == 1 ? 2 : 1; }, [&] { window->lstNames->setCurrentRow(row); }),
+           "select another name: its entry on the three pages");
+    record("Delete", bestOf(5, [&] { window->lstNames->setCurrentRow(1); }, [&] { window->Delete(); }),
+           "the whole command: remove, refill, select");
+    frmNewName *editor = nullptr;
+    record("Editor Save", bestOf(5, [&] {
+               window->OpenEditor(QStringLiteral("Edit"));
+               editor = openEditor();
+           }, [&] { editor->Save(); }),
+           "append the editor's entry, list and show it");
+    record("Save", bestOf(5, [&] { shown.BookChanged = true; }, [&] { window->Save(); }),
+           "the whole command, the book holding the editor's entries");
+    record("Sort", bestOf(5, [&] {
+               LoadBook(shown, full.path());
+               window->RefillNameList();
+               window->lstNames->setCurrentRow(0);
+           }, [&] { window->Sort(); }),
+           "the whole command on the book as loaded: sort, refill, select");
     shown.BookChanged = false;
     delete window;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-    // The whole start, in a process of its own, full book against an empty one.
-    const StartMeasure fullStart = measureStart(full.path());
-    const StartMeasure emptyStart = measureStart(empty.path());
-    allWithin &= report("Start-up", fullStart.milliseconds, "start-up on an empty book", emptyStart.milliseconds, 1.5);
+    // The whole start, in a process of its own, full book against an empty one, in turns.
+    StartMeasure fullStart;
+    StartMeasure emptyStart;
+    for (int i = 0; i < 9; ++i) {
+        startAndMeasure(full.path(), fullStart);
+        startAndMeasure(empty.path(), emptyStart);
+    }
+    allWithin &= report("Start-up", {fullStart.milliseconds, emptyStart.milliseconds},
+                        "start to main window shown, empty book", 1.2);
 
     const double fileKiB = bytes.size() / 1024.0;
-    const double memoryLimit = emptyStart.peakKiB + 4 * fileKiB;
-    const bool memoryWithin = fullStart.peakKiB <= memoryLimit;
-    std::printf("%-16s %10ld KiB  empty program %ld KiB + 4 x file (%.0f KiB) = %.0f KiB  %s\n", "Peak memory",
-                fullStart.peakKiB, emptyStart.peakKiB, fileKiB, memoryLimit, memoryWithin ? "ok" : "OVER LIMIT");
+    const long overEmpty = fullStart.peakKiB - emptyStart.peakKiB;
+    const bool memoryWithin = overEmpty <= 2 * fileKiB;
+    std::printf("%-16s %9ld KiB  over an empty book's %ld KiB; limit 2 x file (%.0f KiB) = %.0f KiB  ratio %.2f  %s\n",
+                "Peak memory", overEmpty, emptyStart.peakKiB, fileKiB, 2 * fileKiB, overEmpty / fileKiB,
+                memoryWithin ? "ok" : "OVER LIMIT");
     allWithin &= memoryWithin;
     return allWithin ? 0 : 1;
 }

@@ -62,7 +62,7 @@ QString fieldName(int slot)
 
 QString entryLabel(const PhoneBookStore &book, int index)
 {
-    const QString &name = book.Entries[index].Name;
+    const QString name = book.NameAt(index);
     return name.isEmpty() ? QStringLiteral("Entry %1 (no name)").arg(index + 1)
                           : QStringLiteral("Entry %1 (\"%2\")").arg(index + 1).arg(name.left(60));
 }
@@ -103,8 +103,8 @@ bool ParseBook(const QByteArray &bytes, PhoneBookStore &book, QString *problem)
     }
 
     book.FileStamp = stamp;
-    book.LastIndex = lastIndex;
-    book.Entries = std::move(entries);
+    book.lastIndex_ = lastIndex;
+    book.entries_ = std::move(entries);
     return true;
 }
 
@@ -113,18 +113,18 @@ std::optional<QByteArray> SerialiseBook(const PhoneBookStore &book, QString *pro
     // A character never takes more than one byte, so this is room enough for the whole book.
     qsizetype capacity = StampBytes + 4;
     for (int index = 0; index <= book.LastIndexValue(); ++index)
-        for (const QString *text : storedTexts(book.Entries[index]))
+        for (const QString *text : storedTexts(book.entries_[index]))
             capacity += 2 + text->size();
     QByteArray bytes(capacity, Qt::Uninitialized);
     char *out = AnsiCodePage::encodeInto(bytes.data(), SavedFileStamp);
-    if (book.LastIndex) {
+    if (book.lastIndex_) {
         out = putUnsigned16(out, TagInteger);
-        out = putUnsigned16(out, quint16(*book.LastIndex));
+        out = putUnsigned16(out, quint16(*book.lastIndex_));
     } else {
         out = putUnsigned16(out, TagEmpty);
     }
     for (int index = 0; index <= book.LastIndexValue(); ++index) {
-        const auto texts = storedTexts(book.Entries[index]);
+        const auto texts = storedTexts(book.entries_[index]);
         for (int slot = 0; slot < int(texts.size()); ++slot) {
             // The text's length in bytes is known once it is written; it goes in front.
             char *text = out + 2;
@@ -149,7 +149,7 @@ QVector<int> EntriesWithUnstorableCharacters(const PhoneBookStore &book)
 {
     QVector<int> found;
     for (int index = 0; index <= book.LastIndexValue(); ++index) {
-        for (const QString *text : storedTexts(book.Entries[index])) {
+        for (const QString *text : storedTexts(book.entries_[index])) {
             if (!AnsiCodePage::canEncode(*text)) {
                 found.append(index);
                 break;

@@ -2,33 +2,44 @@
 
 #include "book/ExchangeSortOrder.h"
 
-bool PhoneBookStore::AppendEntry()
+QString PhoneBookStore::NameAt(int index) const
+{
+    return entries_[index].Name;
+}
+
+PhoneEntry PhoneBookStore::EntryAt(int index) const
+{
+    return entries_[index];
+}
+
+bool PhoneBookStore::AppendEntry(const PhoneEntry &texts)
 {
     if (IsFull())
         return false;
-    LastIndex = qint16(LastIndexValue() + 1);
-    Entries.resize(LastIndexValue() + 1);
+    lastIndex_ = qint16(LastIndexValue() + 1);
+    entries_.append(texts);
+    if (appendListener_)
+        appendListener_(LastIndexValue());
     return true;
 }
 
 void PhoneBookStore::RemoveEntryAt(int index)
 {
-    Entries.remove(index);
-    LastIndex = qint16(LastIndexValue() - 1);
+    entries_.remove(index);
+    lastIndex_ = qint16(LastIndexValue() - 1);
 }
 
 void PhoneBookStore::SortByName()
 {
-    const int count = LastIndexValue() + 1;
     QVector<QString> names;
-    names.reserve(count);
-    for (int i = 0; i < count; ++i)
-        names.append(Entries[i].Name);
+    names.reserve(entries_.size());
+    for (const PhoneEntry &entry : entries_)
+        names.append(entry.Name);
 
     const std::vector<int> order = ExchangeSortOrder(names);
     QVector<PhoneEntry> sorted;
-    sorted.reserve(count);
+    sorted.reserve(entries_.size());
     for (const int from : order)
-        sorted.append(std::move(Entries[from]));
-    Entries = std::move(sorted);
+        sorted.append(std::move(entries_[from]));
+    entries_ = std::move(sorted);
 }

@@ -52,3 +52,26 @@ inline QByteArray bookFileBytes(const QVector<QVector<QByteArray>> &entries)
             out += storedText(text);
     return out;
 }
+
+// The texts of all the store's entries, for comparing whole books.
+inline QVector<PhoneEntry> entriesOf(const PhoneBookStore &book)
+{
+    QVector<PhoneEntry> entries;
+    for (int index = 0; index < book.EntryCount(); ++index)
+        entries.append(book.EntryAt(index));
+    return entries;
+}
+
+// A loaded book that holds just these entries, made as the editor makes them: in Unicode,
+// to be encoded when the book is saved. Its LastIndex is set.
+inline PhoneBookStore bookOfNewEntries(const QVector<PhoneEntry> &entries)
+{
+    PhoneBookStore book;
+    QString problem;
+    if (!ParseBook(QByteArray(), book, &problem))
+        qFatal("a fresh book does not parse");
+    for (const PhoneEntry &entry : entries)
+        book.AppendEntry(entry);
+    book.RemoveEntryAt(0); // the fresh book's blank entry
+    return book;
+}

@@ -33,8 +33,8 @@ private slots:
     void missingFileGivesFreshBookAndLeavesEmptyFile()
     {
         PhoneBookStore book = load();
-        QCOMPARE(book.Entries, QVector<PhoneEntry>(1));
-        QVERIFY(!book.LastIndex.has_value());
+        QCOMPARE(entriesOf(book), QVector<PhoneEntry>(1));
+        QVERIFY(!book.LastIndex().has_value());
         QCOMPARE(QDir::currentPath(), QDir(dir_.path()).canonicalPath());
         QVERIFY(QFile::exists(bookPath(dir_.path())));
         QCOMPARE(readBookFile(dir_.path()), QByteArray());
@@ -53,14 +53,12 @@ private slots:
     void twoEntryBookBytes()
     {
         PhoneBookStore book = load();
-        QVERIFY(book.AppendEntry());
-        book.Entries[1].Name = "AB";
-        book.Entries[1].Phones = "123";
+        QVERIFY(book.AppendEntry({"AB", "", "", "123"}));
         save(book);
         const QByteArray expected = fromHex("2D 30 39 2F 32 32 2F 30 30 2D 02 00 01 00 00 00 00 00 00 00 00 00"
                                             "02 00 41 42 00 00 00 00 03 00 31 32 33");
         QCOMPARE(readBookFile(dir_.path()), expected);
-        QCOMPARE(load().Entries, book.Entries);
+        QCOMPARE(entriesOf(load()), entriesOf(book));
     }
 
     void removingDownToOneWritesTagTwoWithZero()
@@ -77,11 +75,11 @@ private slots:
         writeBookFile(dir_.path(), QByteArray("-09/22/00-") + fromHex("00 00") + storedText("Zed") + storedText("")
                                        + storedText("") + storedText(""));
         PhoneBookStore book = load();
-        QVERIFY(!book.LastIndex.has_value());
+        QVERIFY(!book.LastIndex().has_value());
         book.SortByName();
         save(book);
         QCOMPARE(readBookFile(dir_.path()).mid(10, 2), fromHex("00 00"));
-        QCOMPARE(load().Entries[0].Name, QStringLiteral("Zed"));
+        QCOMPARE(load().NameAt(0), QStringLiteral("Zed"));
     }
 
     void textsRoundTrip_data()
@@ -96,23 +94,21 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QByteArray, stored);
-        PhoneBookStore book = load();
-        book.Entries[0] = {text, text, text, text};
+        // Only the editor makes entries in Unicode, and its entries always set LastIndex.
+        PhoneBookStore book = bookOfNewEntries({{text, text, text, text}});
         save(book);
-        QCOMPARE(readBookFile(dir_.path()), QByteArray("-09/22/00-") + fromHex("00 00") + stored + stored + stored + stored);
-        QCOMPARE(load().Entries[0], book.Entries[0]);
+        QCOMPARE(readBookFile(dir_.path()), QByteArray("-09/22/00-") + fromHex("02 00 00 00") + stored + stored + stored + stored);
+        QCOMPARE(load().EntryAt(0), book.EntryAt(0));
     }
 
     void unstorableCharactersAreFoundAndSavedAsQuestionMarks()
     {
         PhoneBookStore book = load();
-        book.AppendEntry();
-        book.AppendEntry();
-        book.Entries[1].Notes = QStringLiteral("\u03B1\u03B2");
-        book.Entries[2].Name = QStringLiteral("Zo\u00EB"); // stored fine
+        book.AppendEntry({"", "", QStringLiteral("\u03B1\u03B2"), ""});
+        book.AppendEntry({QStringLiteral("Zo\u00EB"), "", "", ""}); // stored fine
         QCOMPARE(EntriesWithUnstorableCharacters(book), QVector<int>{1});
         save(book);
-        QCOMPARE(load().Entries[1].Notes, QStringLiteral("??"));
+        QCOMPARE(load().EntryAt(1).Notes, QStringLiteral("??"));
     }
 
     void trailingBytesOfAnOlderSaveAreIgnoredAndDropped()
@@ -120,8 +116,8 @@ private slots:
         const QByteArray book2 = bookFileBytes({{"A", "a", "n", "1"}, {"B", "b", "n", "2"}});
         writeBookFile(dir_.path(), book2 + QByteArray("stale bytes of a deleted entry"));
         PhoneBookStore book = load();
-        QCOMPARE(book.Entries.size(), 2);
-        QCOMPARE(book.Entries[1].Phones, QStringLiteral("2"));
+        QCOMPARE(book.EntryCount(), 2);
+        QCOMPARE(book.EntryAt(1).Phones, QStringLiteral("2"));
         save(book);
         QCOMPARE(readBookFile(dir_.path()), book2);
     }
@@ -132,7 +128,7 @@ private slots:
         bytes.replace(0, 10, QByteArray("\xFF\x00garbage!", 10));
         writeBookFile(dir_.path(), bytes);
         PhoneBookStore book = load();
-        QCOMPARE(book.Entries[0].Name, QStringLiteral("A"));
+        QCOMPARE(book.NameAt(0), QStringLiteral("A"));
         QCOMPARE(book.FileStamp.size(), 10);
     }
 
@@ -158,9 +154,9 @@ private slots:
         writeBookFile(dir_.path(), bytes);
         PhoneBookStore book;
         QVERIFY(LoadBook(book, dir_.path()).ok());
-        QCOMPARE(book.LastIndex.has_value(), lastIndexSet);
+        QCOMPARE(book.LastIndex().has_value(), lastIndexSet);
         QStringList loaded;
-        for (const PhoneEntry &entry : book.Entries)
+        for (const PhoneEntry &entry : entriesOf(book))
             loaded.append(entry.Name);
         QCOMPARE(loaded, names);
         QCOMPARE(readBookFile(dir_.path()), bytes);
@@ -181,13 +177,12 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, reason);
         writeBookFile(dir_.path(), bytes);
-        PhoneBookStore book;
-        book.Entries = {{"kept", "", "", ""}};
+        PhoneBookStore book = bookOfNewEntries({{"kept", "", "", ""}});
         const BookFileResult result = LoadBook(book, dir_.path());
         QVERIFY(!result.ok());
         QVERIFY2(result.error.contains(reason), qPrintable(result.error));
         QVERIFY(result.error.contains(bookPath(dir_.path())));
-        QCOMPARE(book.Entries[0].Name, QStringLiteral("kept"));
+        QCOMPARE(book.NameAt(0), QStringLiteral("kept"));
         QCOMPARE(readBookFile(dir_.path()), bytes);
     }
 
@@ -197,7 +192,7 @@ private slots:
         const QByteArray bytes = bookFileBytes(entries);
         writeBookFile(dir_.path(), bytes);
         PhoneBookStore book = load();
-        QCOMPARE(book.Entries.size(), MaxEntries);
+        QCOMPARE(book.EntryCount(), MaxEntries);
         QVERIFY(book.IsFull());
         save(book);
         QCOMPARE(readBookFile(dir_.path()), bytes);

@@ -17,9 +17,7 @@ const QByteArray OldBook = bookFileBytes({{"Old", "address", "notes", "555"}});
 
 PhoneBookStore bookWithPhones(const QString &phones)
 {
-    PhoneBookStore book;
-    book.Entries = {{"New", "", "", phones}};
-    book.LastIndex = 0;
+    PhoneBookStore book = bookOfNewEntries({{"New", "", "", phones}});
     book.BookChanged = true;
     return book;
 }
@@ -91,12 +89,12 @@ private slots:
 
     void textTooLongForTheFileIsRefusedBeforeWriting()
     {
-        PhoneBookStore book = bookWithPhones(QString(MaxTextBytes, 'x'));
-        book.Entries.append({"Zed", "", QString(MaxTextBytes + 1, 'y'), ""});
-        book.LastIndex = 1;
+        const QString phones(MaxTextBytes, 'x');
+        PhoneBookStore book = bookOfNewEntries({{"New", "", "", phones}, {"Zed", "", QString(MaxTextBytes + 1, 'y'), ""}});
+        book.BookChanged = true;
         expectFailedSave(book, "Entry 2 (\"Zed\") has notes text that is too long");
 
-        book.Entries[1].Notes.chop(1); // 65,534 bytes still fit
+        book = bookOfNewEntries({{"New", "", "", phones}, {"Zed", "", QString(MaxTextBytes, 'y'), ""}}); // 65,534 bytes still fit
         QVERIFY(SaveBook(book, dir_.path()).ok());
     }
 
@@ -165,7 +163,7 @@ private slots:
         const QString directory = dir_.path();
         const int code = runAsUnprivileged([directory] {
             PhoneBookStore book;
-            if (!LoadBook(book, directory).ok() || book.Entries.size() != 1 || book.LastIndex)
+            if (!LoadBook(book, directory).ok() || book.EntryCount() != 1 || book.LastIndex())
                 return 1;
             const BookFileResult saved = SaveBook(book, directory);
             return !saved.ok() && saved.error.contains(strerror(EACCES)) ? 0 : 2;

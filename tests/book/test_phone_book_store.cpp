@@ -1,25 +1,39 @@
-#include "book/PhoneBookStore.h"
+#include "BookFixture.h"
+
+#include "book/AnsiCodePage.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
 
 namespace {
 
-PhoneBookStore bookOf(const QStringList &names, std::optional<qint16> lastIndex = std::nullopt)
+PhoneEntry entryOf(const QString &name, int i)
 {
+    return {name, QStringLiteral("address %1").arg(i), QStringLiteral("notes %1").arg(i),
+            QStringLiteral("phones %1").arg(i)};
+}
+
+// A book as loaded from a file that holds entries of these names, with their texts numbered.
+PhoneBookStore bookOf(const QStringList &names)
+{
+    QVector<QVector<QByteArray>> entries;
+    for (int i = 0; i < names.size(); ++i) {
+        const PhoneEntry entry = entryOf(names[i], i);
+        entries.append({AnsiCodePage::fromUnicode(entry.Name), AnsiCodePage::fromUnicode(entry.Address),
+                        AnsiCodePage::fromUnicode(entry.Notes), AnsiCodePage::fromUnicode(entry.Phones)});
+    }
     PhoneBookStore book;
-    for (int i = 0; i < names.size(); ++i)
-        book.Entries.append({names[i], QStringLiteral("address %1").arg(i), QStringLiteral("notes %1").arg(i),
-                             QStringLiteral("phones %1").arg(i)});
-    book.LastIndex = lastIndex ? lastIndex : std::optional<qint16>(qint16(names.size() - 1));
+    QString problem;
+    if (!ParseBook(bookFileBytes(entries), book, &problem))
+        qFatal("the test book does not parse");
     return book;
 }
 
 QStringList namesOf(const PhoneBookStore &book)
 {
     QStringList names;
-    for (const PhoneEntry &entry : book.Entries)
-        names.append(entry.Name);
+    for (int i = 0; i < book.EntryCount(); ++i)
+        names.append(book.NameAt(i));
     return names;
 }
 
@@ -43,36 +57,35 @@ private slots:
     void appendToFreshBookSetsLastIndexAndKeepsBlankEntry()
     {
         PhoneBookStore book;
-        book.Entries.resize(1);
+        QString problem;
+        QVERIFY(ParseBook(QByteArray(), book, &problem)); // a missing or empty file
         QCOMPARE(book.LastIndexValue(), 0);
         QVERIFY(book.AppendEntry());
-        QCOMPARE(book.LastIndex, std::optional<qint16>(1));
-        QCOMPARE(book.Entries.size(), 2);
-        QCOMPARE(book.Entries[0], PhoneEntry{});
-        QCOMPARE(book.Entries[1], PhoneEntry{});
+        QCOMPARE(book.LastIndex(), std::optional<qint16>(1));
+        QCOMPARE(book.EntryCount(), 2);
+        QCOMPARE(book.EntryAt(0), PhoneEntry{});
+        QCOMPARE(book.EntryAt(1), PhoneEntry{});
         QVERIFY(!book.BookChanged);
     }
 
     void appendKeepsExistingTexts()
     {
         PhoneBookStore book = bookOf({"A", "B"});
-        const auto before = book.Entries;
+        const auto before = entriesOf(book);
         QVERIFY(book.AppendEntry());
-        QCOMPARE(book.Entries.mid(0, 2), before);
-        QCOMPARE(book.Entries[2], PhoneEntry{});
+        QCOMPARE(entriesOf(book).mid(0, 2), before);
+        QCOMPARE(book.EntryAt(2), PhoneEntry{});
     }
 
     void appendRefusesPastTheLimit()
     {
-        PhoneBookStore book;
-        book.Entries.resize(MaxEntries - 1);
-        book.LastIndex = qint16(MaxEntries - 2);
+        PhoneBookStore book = bookOf(QStringList(MaxEntries - 1, QString()));
         QVERIFY(book.AppendEntry());
-        QCOMPARE(int(*book.LastIndex), 32766);
+        QCOMPARE(int(*book.LastIndex()), 32766);
         QVERIFY(book.IsFull());
         QVERIFY(!book.AppendEntry());
-        QCOMPARE(int(*book.LastIndex), 32766);
-        QCOMPARE(book.Entries.size(), MaxEntries);
+        QCOMPARE(int(*book.LastIndex()), 32766);
+        QCOMPARE(book.EntryCount(), MaxEntries);
     }
 
     void removeEntryAt_data()
@@ -88,18 +101,18 @@ private slots:
         QFETCH(int, index);
         QFETCH(QStringList, left);
         PhoneBookStore book = bookOf({"A", "B", "C"});
-        const PhoneEntry survivor = book.Entries[index == 0 ? 2 : 0];
+        const PhoneEntry survivor = book.EntryAt(index == 0 ? 2 : 0);
         book.RemoveEntryAt(index);
         QCOMPARE(namesOf(book), left);
-        QCOMPARE(book.LastIndex, std::optional<qint16>(1));
-        QVERIFY(book.Entries.contains(survivor)); // whole entries move, not just names
+        QCOMPARE(book.LastIndex(), std::optional<qint16>(1));
+        QVERIFY(entriesOf(book).contains(survivor)); // whole entries move, not just names
     }
 
     void removeDownToOneLeavesLastIndexSetToZero()
     {
         PhoneBookStore book = bookOf({"A", "B"});
         book.RemoveEntryAt(1);
-        QCOMPARE(book.LastIndex, std::optional<qint16>(0));
+        QCOMPARE(book.LastIndex(), std::optional<qint16>(0));
         QCOMPARE(namesOf(book), QStringList{"A"});
     }
 
@@ -121,28 +134,28 @@ private slots:
         PhoneBookStore book = bookOf(names);
         book.SortByName();
         QCOMPARE(namesOf(book), sorted);
-        for (const PhoneEntry &entry : book.Entries) // each name keeps its own texts
+        for (const PhoneEntry &entry : entriesOf(book)) // each name keeps its own texts
             QCOMPARE(entry.Phones, QStringLiteral("phones %1").arg(names.indexOf(entry.Name)));
     }
 
     void sortSwapsEqualNamesAsTheExchangeSortDoes()
     {
-        PhoneBookStore book = bookOf({"B", "B", "A"});
-        book.Entries[0].Notes = "first";
-        book.Entries[1].Notes = "second";
+        PhoneBookStore book = bookOf({"B", "B", "A"}); // the first B has notes 0, the second notes 1
         book.SortByName();
         QCOMPARE(namesOf(book), (QStringList{"A", "B", "B"}));
-        QCOMPARE(book.Entries[1].Notes, QStringLiteral("second"));
-        QCOMPARE(book.Entries[2].Notes, QStringLiteral("first"));
+        QCOMPARE(book.EntryAt(1).Notes, QStringLiteral("notes 1"));
+        QCOMPARE(book.EntryAt(2).Notes, QStringLiteral("notes 0"));
     }
 
     void sortLeavesUnsetLastIndexAndBookChangedAlone()
     {
-        PhoneBookStore book = bookOf({"x"}, std::nullopt);
-        book.LastIndex.reset();
+        PhoneBookStore book;
+        QString problem;
+        QVERIFY(ParseBook(QByteArray("-09/22/00-") + fromHex("00 00") + storedText("x") + fromHex("00 00 00 00 00 00"),
+                          book, &problem));
         book.BookChanged = true;
         book.SortByName();
-        QVERIFY(!book.LastIndex.has_value());
+        QVERIFY(!book.LastIndex().has_value());
         QVERIFY(book.BookChanged);
         QCOMPARE(namesOf(book), QStringList{"x"});
     }
@@ -160,9 +173,9 @@ private slots:
     {
         QFETCH(QStringList, names);
         PhoneBookStore book = bookOf(names);
-        const QVector<PhoneEntry> expected = exchangeSorted(book.Entries);
+        const QVector<PhoneEntry> expected = exchangeSorted(entriesOf(book));
         book.SortByName();
-        QCOMPARE(book.Entries, expected);
+        QCOMPARE(entriesOf(book), expected);
     }
 
     void sortMatchesExchangeSortOnRandomBooks()
@@ -175,9 +188,9 @@ private slots:
             for (int i = 0; i < size; ++i)
                 names.append(QString(QChar(u'a' + random.bounded(distinct))));
             PhoneBookStore book = bookOf(names);
-            const QVector<PhoneEntry> expected = exchangeSorted(book.Entries);
+            const QVector<PhoneEntry> expected = exchangeSorted(entriesOf(book));
             book.SortByName();
-            if (book.Entries != expected)
+            if (entriesOf(book) != expected)
                 QFAIL(qPrintable(QStringLiteral("order differs for names %1").arg(names.join(' '))));
         }
     }

@@ -110,22 +110,9 @@ void frmNewName::Save()
         book.EditMode = QStringLiteral("Edit");
 
     book.BookChanged = true;
-    book.AppendEntry();
-    const int added = book.LastIndexValue();
-    main_.lstNames->addItem(txtName->text());
-    main_.lstNames->setCurrentRow(added);
-
-    main_.txtDisplay->setText(txtDisplay->text());
-    main_.txtAdd->setText(txtAdd->text());
-    main_.txtAddName->setText(txtName->text());
-    main_.txtNotes->setText(txtNotes->text());
-    main_.txtNotesName->setText(txtName->text());
-
-    PhoneEntry &entry = book.Entries[added];
-    entry.Name = txtName->text();
-    entry.Phones = txtDisplay->text();
-    entry.Address = txtAdd->text();
-    entry.Notes = txtNotes->text();
+    // The list of names hears of the new entry from the book; selecting it shows its texts.
+    book.AppendEntry({txtName->text(), txtAdd->text(), txtNotes->text(), txtDisplay->text()});
+    main_.lstNames->setCurrentRow(book.LastIndexValue());
     close();
 }
 

@@ -1,8 +1,47 @@
 #include "ui/main/NameList.h"
 
-#include <QStringListModel>
+#include "book/PhoneBookStore.h"
 
-NameList::NameList(QWidget *parent) : QListView(parent), names_(new QStringListModel(this))
+#include <QAbstractListModel>
+
+// The rows of the list, read from the book. The row count is the model's own, changed only
+// between the announcements that views rely on; the commands refill after every removal or
+// sort, before anything reads a row again.
+class NameListModel : public QAbstractListModel
+{
+public:
+    NameListModel(QObject *parent, const PhoneBookStore &book) : QAbstractListModel(parent), book_(book) {}
+
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : rows_; }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role != Qt::DisplayRole || index.row() >= rows_)
+            return {};
+        return book_.NameAt(index.row());
+    }
+
+    void Refill()
+    {
+        beginResetModel();
+        rows_ = book_.EntryCount();
+        endResetModel();
+    }
+
+    void EntryAppended(int index)
+    {
+        beginInsertRows({}, rows_, index);
+        rows_ = index + 1;
+        endInsertRows();
+    }
+
+private:
+    const PhoneBookStore &book_;
+    int rows_ = 0;
+};
+
+NameList::NameList(QWidget *parent, PhoneBookStore &book)
+    : QListView(parent), book_(book), names_(new NameListModel(this, book))
 {
     setModel(names_);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -10,6 +49,12 @@ NameList::NameList(QWidget *parent) : QListView(parent), names_(new QStringListM
     setUniformItemSizes(true); // a full book lays out at once
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) { emit currentRowChanged(current.row()); });
+    book_.SetAppendListener([this](int index) { names_->EntryAppended(index); });
+}
+
+NameList::~NameList()
+{
+    book_.SetAppendListener({}); // the book outlives the window
 }
 
 QItemSelectionModel::SelectionFlags NameList::selectionCommand(const QModelIndex &index, const QEvent *event) const
@@ -42,20 +87,7 @@ void NameList::setCurrentRow(int row)
     setCurrentIndex(names_->index(row));
 }
 
-void NameList::clear()
+void NameList::Refill()
 {
-    names_->setStringList({}); // a reset: the current row goes without a signal
-}
-
-void NameList::addItems(const QStringList &names)
-{
-    Q_ASSERT(count() == 0);
-    names_->setStringList(names);
-}
-
-void NameList::addItem(const QString &name)
-{
-    const int row = count();
-    names_->insertRows(row, 1);
-    names_->setData(names_->index(row), name);
+    names_->Refill(); // a reset: the current row goes without a signal
 }

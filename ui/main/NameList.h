@@ -2,27 +2,30 @@
 
 #include <QListView>
 
-class QStringListModel;
+class NameListModel;
+class PhoneBookStore;
 
-// The list of names: one row per entry, in the order given (it never sorts), with one
-// selected row at most. The selected row is the current row; a change of it, by the user
-// or by code, is announced by currentRowChanged. Emptying the list announces nothing.
+// The list of names: a view of the book in which row i is the name of entry i, with one
+// selected row at most. It shows the book's own names rather than a copy of them; an entry
+// appended to the book appears at once, and after a removal or a sort Refill brings the rows
+// up to date. The selected row is the current row; a change of it, by the user or by code,
+// is announced by currentRowChanged. Refilling announces nothing.
 // Once a row is selected, the user can move the selection but never clear it.
 class NameList : public QListView
 {
     Q_OBJECT
 
 public:
-    explicit NameList(QWidget *parent);
+    NameList(QWidget *parent, PhoneBookStore &book);
+    ~NameList() override;
 
     int count() const;
     QString itemText(int row) const;
     int currentRow() const; // -1 while no row is selected
     void setCurrentRow(int row);
 
-    void clear();
-    void addItems(const QStringList &names); // into an empty list, all at once
-    void addItem(const QString &name);
+    // Takes the rows afresh from the book, leaving no row selected.
+    void Refill();
 
 signals:
     void currentRowChanged(int row);
@@ -32,5 +35,6 @@ protected:
                                                          const QEvent *event = nullptr) const override;
 
 private:
-    QStringListModel *names_;
+    PhoneBookStore &book_;
+    NameListModel *names_;
 };

@@ -67,7 +67,7 @@ void frmPhone::changeEvent(QEvent *event)
 
 frmPhone::~frmPhone()
 {
-    delete editor_; // it writes into this window, so it cannot outlive it
+    delete editor_; // it works on this window, so it cannot outlive it
 }
 
 void frmPhone::buildPhoneNumbersPage()
@@ -76,7 +76,7 @@ void frmPhone::buildPhoneNumbersPage()
     Twips::placeLabel(makeLabel(page, "Label1", QStringLiteral("Names"), headingFont()), 600, 480);
     Twips::placeLabel(makeLabel(page, "Label2", QStringLiteral("Phone Numbers"), headingFont()), 5160, 480);
 
-    lstNames = new NameList(page);
+    lstNames = new NameList(page, book_);
     lstNames->setObjectName(QStringLiteral("lstNames"));
     lstNames->setToolTip(QStringLiteral("Names will be displayed here"));
     lstNames->setAccessibleName(QStringLiteral("Names"));
@@ -187,19 +187,14 @@ BookFileResult frmPhone::LoadStep()
 
 void frmPhone::RefillNameList()
 {
-    // Clearing leaves no selection and runs nothing, so the boxes keep their texts.
-    lstNames->clear();
-    QStringList names;
-    const int lastIndex = book_.LastIndexValue();
-    names.reserve(lastIndex + 1);
-    for (int i = 0; i <= lastIndex; ++i)
-        names.append(book_.Entries[i].Name);
-    lstNames->addItems(names);
+    // The list reads its names from the book; refilling leaves no selection and runs
+    // nothing, so the boxes keep their texts.
+    lstNames->Refill();
 }
 
 void frmPhone::ShowSelectedEntry()
 {
-    const PhoneEntry &entry = book_.Entries[lstNames->currentRow()];
+    const PhoneEntry entry = book_.EntryAt(lstNames->currentRow());
     txtDisplay->setText(entry.Phones);
     txtAdd->setText(entry.Address);
     txtAddName->setText(entry.Name);

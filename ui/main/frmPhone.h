@@ -48,7 +48,7 @@ public:
     PhoneBookStore &book() const { return book_; }
     Platform &platform() const { return platform_; }
 
-    // The controls, which the editor reads and writes as the window's own commands do.
+    // The controls; the editor reads the boxes and selects in the list.
     TabControl *SSTab1;
     NameList *lstNames;
     MultiLineTextBox *txtDisplay;

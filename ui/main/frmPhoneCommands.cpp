@@ -67,7 +67,7 @@ bool frmPhone::confirmUnstorableCharacters()
     constexpr int Listed = 10;
     QStringList lines;
     for (int i = 0; i < entries.size() && i < Listed; ++i) {
-        const QString &name = book_.Entries[entries[i]].Name;
+        const QString name = book_.NameAt(entries[i]);
         lines.append(QStringLiteral("Entry %1: %2").arg(entries[i] + 1).arg(name.isEmpty() ? QStringLiteral("(no name)") : name));
     }
     if (entries.size() > Listed)
@@ -96,7 +96,7 @@ void frmPhone::closeEvent(QCloseEvent *event)
             return;
         }
     }
-    // The editor writes into this window's list and boxes, so it cannot outlive it.
+    // The editor works on this window's list and boxes, so it cannot outlive it.
     if (editor_)
         editor_->close();
     event->accept();

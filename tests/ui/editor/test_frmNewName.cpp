@@ -171,7 +171,7 @@ private slots:
         QVERIFY(app.book.BookChanged);
         QCOMPARE(app.listedNames(), (QStringList{"A", ""}));
         QCOMPARE(app.window->lstNames->currentRow(), 1);
-        QCOMPARE(app.book.Entries[1],
+        QCOMPARE(app.book.EntryAt(1),
                  (PhoneEntry{"", frmNewName::AddressTemplate, frmNewName::NotesTemplate, frmNewName::PhoneTemplate}));
         QCOMPARE(app.shownTexts(), (QStringList{frmNewName::PhoneTemplate, frmNewName::AddressTemplate, "",
                                                 frmNewName::NotesTemplate, ""}));
@@ -193,14 +193,14 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(editor));
         QTest::keyClick(editor->txtDisplay, Qt::Key_S, Qt::AltModifier); // Alt+S is Save
         QTRY_VERIFY(!openEditor());
-        QCOMPARE(app.book.Entries[1].Name, QStringLiteral("Zoe Smith"));
-        QCOMPARE(app.book.Entries[1].Phones, QStringLiteral("555\r\n556"));
+        QCOMPARE(app.book.NameAt(1), QStringLiteral("Zoe Smith"));
+        QCOMPARE(app.book.EntryAt(1).Phones, QStringLiteral("555\r\n556"));
         QCOMPARE(app.window->txtNotesName->text(), QStringLiteral("Zoe Smith"));
 
         app.trigger("mnuFileSave");
         PhoneBookStore reloaded;
         QVERIFY(LoadBook(reloaded, app.platform.directory.path()).ok());
-        QCOMPARE(reloaded.Entries, app.book.Entries);
+        QCOMPARE(entriesOf(reloaded), entriesOf(app.book));
     }
 
     void editAppendsACopyAndLeavesTheOriginal()
@@ -214,7 +214,7 @@ private slots:
         QCOMPARE(editorTexts(editor), (QStringList{"A", "A phones", "A address", "A notes"}));
         editor->Save();
         QCOMPARE(app.listedNames(), (QStringList{"A", "B", "A"}));
-        QCOMPARE(app.book.Entries[2], app.book.Entries[0]);
+        QCOMPARE(app.book.EntryAt(2), app.book.EntryAt(0));
         QCOMPARE(app.window->lstNames->currentRow(), 2);
 
         // Edit again: a copy of the copy; the first original stays in its place.
@@ -223,7 +223,7 @@ private slots:
         editor->txtName->setText("A2");
         editor->Save();
         QCOMPARE(app.listedNames(), (QStringList{"A", "B", "A", "A2"}));
-        QCOMPARE(app.book.Entries[3].Notes, QStringLiteral("A notes"));
+        QCOMPARE(app.book.EntryAt(3).Notes, QStringLiteral("A notes"));
         QCOMPARE(app.window->lstNames->currentRow(), 3);
 
         // Edit on an entry with empty texts shows empty boxes, not the templates.
@@ -232,7 +232,7 @@ private slots:
         editor = openEditor();
         QCOMPARE(editorTexts(editor), (QStringList{"B", "", "", ""}));
         editor->Save();
-        QCOMPARE(app.book.Entries[4], (PhoneEntry{"B", "", "", ""}));
+        QCOMPARE(app.book.EntryAt(4), (PhoneEntry{"B", "", "", ""}));
     }
 
     // Edit, then Save without changes, copies the entry byte for byte: every text goes from
@@ -306,8 +306,8 @@ private slots:
         frmNewName *editor = openEditor();
         QCOMPARE(editorTexts(editor), QStringList(4, ""));
         editor->Save();
-        QCOMPARE(app.book.Entries, QVector<PhoneEntry>(2));
-        QCOMPARE(app.book.LastIndex, std::optional<qint16>(1));
+        QCOMPARE(entriesOf(app.book), QVector<PhoneEntry>(2));
+        QCOMPARE(app.book.LastIndex(), std::optional<qint16>(1));
     }
 
     void cancelAndCloseBoxChangeNothing_data()
@@ -335,7 +335,7 @@ private slots:
         QCOMPARE(app.selectedName(), QStringLiteral("B"));
         QCOMPARE(app.shownTexts(), (QStringList{"B phones", "B address", "B", "B notes", "B"}));
         QVERIFY(!app.book.BookChanged);
-        QCOMPARE(app.book.Entries.size(), 2);
+        QCOMPARE(app.book.EntryCount(), 2);
 
         // The next opening starts from the design again.
         app.trigger("mnuFileNew");
@@ -377,7 +377,7 @@ private slots:
         QCOMPARE(app.listedNames(), (QStringList{"A", "B"}));
         editor->Save();
         QCOMPARE(app.listedNames(), (QStringList{"A", "B", "C"})); // after the sorted ones
-        QCOMPARE(app.book.Entries[2].Phones, QStringLiteral("C phones"));
+        QCOMPARE(app.book.EntryAt(2).Phones, QStringLiteral("C phones"));
         QCOMPARE(app.selectedName(), QStringLiteral("C"));
     }
 
@@ -424,7 +424,7 @@ private slots:
         QVERIFY(app.platform.shown[0].text.contains("The phone book is full"));
         QCOMPARE(openEditor(), editor);
         QCOMPARE(editor->txtName->text(), QStringLiteral("one too many"));
-        QCOMPARE(app.book.Entries.size(), MaxEntries);
+        QCOMPARE(app.book.EntryCount(), MaxEntries);
         QCOMPARE(app.window->lstNames->count(), MaxEntries);
         QVERIFY(!app.book.BookChanged);
         editor->Cancel();

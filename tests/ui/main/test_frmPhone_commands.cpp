@@ -231,9 +231,10 @@ private slots:
     {
         QFETCH(MessageAnswer, answer);
         MainWindowFixture app;
-        app.start({entry("A"), entry("B")});
+        // Only an entry the editor made can hold such characters; a loaded one is stored as read.
+        app.start({entry("A")});
         const QByteArray before = app.file();
-        app.book.Entries[1].Notes = QStringLiteral("\u03A9mega");
+        app.book.AppendEntry({"B", "B address", QStringLiteral("\u03A9mega"), "B phones"});
         app.book.BookChanged = true;
         app.platform.answers = {answer};
         app.trigger("mnuFileSave");
@@ -253,9 +254,9 @@ private slots:
     void tooLongTextStopsTheSave()
     {
         MainWindowFixture app;
-        app.start({entry("A"), entry("B")});
+        app.start({entry("A")});
         const QByteArray before = app.file();
-        app.book.Entries[1].Address = QString(70000, 'x');
+        app.book.AppendEntry({"B", QString(70000, 'x'), "B notes", "B phones"}); // as the editor makes it
         app.trigger("mnuFileSave");
         QCOMPARE(app.platform.shown.size(), 1);
         QVERIFY2(app.platform.shown[0].text.contains("Entry 2 (\"B\") has address text that is too long"),

@@ -233,13 +233,12 @@ private slots:
     void startListsTheBookInItsOwnOrder()
     {
         MainWindowFixture app;
-        app.start({entry("Zed"), entry("Amy"), entry("Amy"), entry(""), {"Bo", "1 Main St\r\nTown", "tall", "\r\nHome Phone:\r\n555"}});
+        app.start({entry("Zed"), entry("Amy"), {"Amy", "Amy address", "Amy notes", "second Amy"}, entry(""), {"Bo", "1 Main St\r\nTown", "tall", "\r\nHome Phone:\r\n555"}});
         QCOMPARE(app.listedNames(), (QStringList{"Zed", "Amy", "Amy", "", "Bo"}));
         QCOMPARE(app.selectedName(), QStringLiteral("Zed"));
         QCOMPARE(app.shownTexts(), (QStringList{"Zed phones", "Zed address", "Zed", "Zed notes", "Zed"}));
 
         // Equal names are told apart by position, and an empty name is an ordinary item.
-        app.book.Entries[2].Phones = "second Amy";
         QTest::mouseClick(app.window->lstNames->viewport(), Qt::LeftButton, {},
                           app.window->lstNames->visualRect(app.window->lstNames->model()->index(2, 0)).center());
         QCOMPARE(app.window->lstNames->currentRow(), 2);
@@ -369,7 +368,7 @@ private slots:
             QCOMPARE(box->focusPolicy(), Qt::StrongFocus);
         }
         QCOMPARE(app.shownTexts(), before);
-        QCOMPARE(app.book.Entries[0].Name, QStringLiteral("A"));
+        QCOMPARE(app.book.NameAt(0), QStringLiteral("A"));
         QVERIFY(!app.book.BookChanged);
 
         // The text can still be selected and copied.
