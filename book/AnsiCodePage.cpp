@@ -29,7 +29,7 @@ int byteFor(char16_t unit)
 
 namespace AnsiCodePage {
 
-QString toUnicode(const char *bytes, qsizetype size)
+char16_t *decodeInto(char16_t *out, const char *bytes, qsizetype size)
 {
     static const std::array<char16_t, 256> characterOf = [] {
         std::array<char16_t, 256> table{};
@@ -37,10 +37,15 @@ QString toUnicode(const char *bytes, qsizetype size)
             table[byte] = (byte >= 0x80 && byte < 0xA0) ? HighControlRange[byte - 0x80] : char16_t(byte);
         return table;
     }();
-    QString text(size, Qt::Uninitialized);
-    auto *out = reinterpret_cast<char16_t *>(text.data());
     for (qsizetype i = 0; i < size; ++i)
         out[i] = characterOf[static_cast<unsigned char>(bytes[i])];
+    return out + size;
+}
+
+QString toUnicode(const char *bytes, qsizetype size)
+{
+    QString text(size, Qt::Uninitialized);
+    decodeInto(reinterpret_cast<char16_t *>(text.data()), bytes, size);
     return text;
 }
 

@@ -9,6 +9,10 @@
 namespace AnsiCodePage {
 
 QString toUnicode(const char *bytes, qsizetype size);
+
+// Writes the characters of size bytes at out, which has room for size code units (a byte is
+// always one), and returns the end of what was written.
+char16_t *decodeInto(char16_t *out, const char *bytes, qsizetype size);
 inline QString toUnicode(const QByteArray &bytes) { return toUnicode(bytes.constData(), bytes.size()); }
 
 // Characters the code page cannot hold become '?', one for each character

@@ -2,19 +2,27 @@
 
 #include "book/AnsiCodePage.h"
 
-#include <array>
+#include <cstring>
 
 namespace {
 
 constexpr int StampBytes = 10;
 constexpr quint16 TagEmpty = 0;
 constexpr quint16 TagInteger = 2;
+constexpr int TextsPerRecord = 4;
+
+quint16 unsigned16At(const char *at)
+{
+    return quint16(quint8(at[0]) | quint8(at[1]) << 8);
+}
 
 // Reads the bytes front to back; whatever lies past their end reads as zero bytes.
 class BookReader
 {
 public:
     explicit BookReader(const QByteArray &bytes) : bytes_(bytes) {}
+
+    qsizetype position() const { return position_; }
 
     QByteArray take(qsizetype count)
     {
@@ -27,19 +35,21 @@ public:
 
     quint16 takeUnsigned16()
     {
+        if (position_ + 2 <= bytes_.size()) {
+            const quint16 value = unsigned16At(bytes_.constData() + position_);
+            position_ += 2;
+            return value;
+        }
         const QByteArray field = take(2);
-        return quint16(quint8(field[0]) | quint8(field[1]) << 8);
+        return unsigned16At(field.constData());
     }
 
-    QString takeText()
+    // Steps over a text, returning its length in bytes.
+    quint16 skipText()
     {
-        const qsizetype size = takeUnsigned16();
-        if (position_ + size <= bytes_.size()) {
-            const char *text = bytes_.constData() + position_;
-            position_ += size;
-            return AnsiCodePage::toUnicode(text, size);
-        }
-        return AnsiCodePage::toUnicode(take(size));
+        const quint16 size = takeUnsigned16();
+        position_ += size;
+        return size;
     }
 
 private:
@@ -68,12 +78,31 @@ QString entryLabel(const PhoneBookStore &book, int index)
 }
 
 // The four texts in the order the file stores them.
-std::array<const QString *, 4> storedTexts(const PhoneEntry &entry)
+std::array<const QString *, TextsPerRecord> storedTexts(const PhoneEntry &entry)
 {
     return {&entry.Name, &entry.Address, &entry.Notes, &entry.Phones};
 }
 
+qsizetype recordSize(const char *record)
+{
+    const char *at = record;
+    for (int slot = 0; slot < TextsPerRecord; ++slot)
+        at += 2 + unsigned16At(at);
+    return at - record;
+}
+
 } // namespace
+
+std::array<QByteArrayView, 4> RecordTexts(const char *record)
+{
+    std::array<QByteArrayView, TextsPerRecord> texts;
+    const char *at = record;
+    for (QByteArrayView &text : texts) {
+        text = QByteArrayView(at + 2, unsigned16At(at));
+        at += 2 + text.size();
+    }
+    return texts;
+}
 
 bool ParseBook(const QByteArray &bytes, PhoneBookStore &book, QString *problem)
 {
@@ -94,16 +123,33 @@ bool ParseBook(const QByteArray &bytes, PhoneBookStore &book, QString *problem)
         return false;
     }
 
-    QVector<PhoneEntry> entries(lastIndex.value_or(0) + 1);
-    for (PhoneEntry &entry : entries) {
-        entry.Name = reader.takeText();
-        entry.Address = reader.takeText();
-        entry.Notes = reader.takeText();
-        entry.Phones = reader.takeText();
+    // Where each record lies; a record that the end of the bytes cuts short reads as if the
+    // missing bytes were zeros, so the kept bytes get those zeros and every record lies whole.
+    std::vector<PhoneBookStore::Entry> entries(lastIndex.value_or(0) + 1);
+    qsizetype nameUnits = 0;
+    for (PhoneBookStore::Entry &entry : entries) {
+        entry.recordAt = reader.position();
+        entry.nameSize = reader.skipText();
+        nameUnits += entry.nameSize;
+        for (int slot = 1; slot < TextsPerRecord; ++slot)
+            reader.skipText();
+    }
+    QByteArray kept = bytes;
+    if (reader.position() > kept.size())
+        kept.append(reader.position() - kept.size(), '\0');
+
+    // A byte is one code unit, so the names take as many units as they have bytes.
+    QString names(nameUnits, Qt::Uninitialized);
+    auto *out = reinterpret_cast<char16_t *>(names.data());
+    for (PhoneBookStore::Entry &entry : entries) {
+        entry.nameAt = qint32(out - reinterpret_cast<const char16_t *>(names.constData()));
+        out = AnsiCodePage::decodeInto(out, kept.constData() + entry.recordAt + 2, entry.nameSize);
     }
 
     book.FileStamp = stamp;
     book.lastIndex_ = lastIndex;
+    book.bytes_ = std::move(kept);
+    book.names_ = std::move(names);
     book.entries_ = std::move(entries);
     return true;
 }
@@ -112,9 +158,14 @@ std::optional<QByteArray> SerialiseBook(const PhoneBookStore &book, QString *pro
 {
     // A character never takes more than one byte, so this is room enough for the whole book.
     qsizetype capacity = StampBytes + 4;
-    for (int index = 0; index <= book.LastIndexValue(); ++index)
-        for (const QString *text : storedTexts(book.entries_[index]))
+    for (const PhoneBookStore::Entry &entry : book.entries_) {
+        if (!entry.made) {
+            capacity += recordSize(book.bytes_.constData() + entry.recordAt);
+            continue;
+        }
+        for (const QString *text : storedTexts(*entry.made))
             capacity += 2 + text->size();
+    }
     QByteArray bytes(capacity, Qt::Uninitialized);
     char *out = AnsiCodePage::encodeInto(bytes.data(), SavedFileStamp);
     if (book.lastIndex_) {
@@ -123,8 +174,30 @@ std::optional<QByteArray> SerialiseBook(const PhoneBookStore &book, QString *pro
     } else {
         out = putUnsigned16(out, TagEmpty);
     }
-    for (int index = 0; index <= book.LastIndexValue(); ++index) {
-        const auto texts = storedTexts(book.entries_[index]);
+
+    // Loaded records that follow each other in the kept bytes are copied in one piece.
+    const char *runStart = nullptr;
+    const char *runEnd = nullptr;
+    const auto copyRun = [&] {
+        std::memcpy(out, runStart, size_t(runEnd - runStart));
+        out += runEnd - runStart;
+        runStart = runEnd = nullptr;
+    };
+    for (int index = 0; index < book.EntryCount(); ++index) {
+        const PhoneBookStore::Entry &entry = book.entries_[size_t(index)];
+        if (!entry.made) {
+            const char *record = book.bytes_.constData() + entry.recordAt;
+            if (record != runEnd) {
+                if (runStart)
+                    copyRun();
+                runStart = record;
+            }
+            runEnd = record + recordSize(record);
+            continue;
+        }
+        if (runStart)
+            copyRun();
+        const auto texts = storedTexts(*entry.made);
         for (int slot = 0; slot < int(texts.size()); ++slot) {
             // The text's length in bytes is known once it is written; it goes in front.
             char *text = out + 2;
@@ -141,6 +214,8 @@ std::optional<QByteArray> SerialiseBook(const PhoneBookStore &book, QString *pro
             putUnsigned16(text - 2, quint16(length));
         }
     }
+    if (runStart)
+        copyRun();
     bytes.truncate(out - bytes.constData());
     return bytes;
 }
@@ -148,8 +223,11 @@ std::optional<QByteArray> SerialiseBook(const PhoneBookStore &book, QString *pro
 QVector<int> EntriesWithUnstorableCharacters(const PhoneBookStore &book)
 {
     QVector<int> found;
-    for (int index = 0; index <= book.LastIndexValue(); ++index) {
-        for (const QString *text : storedTexts(book.entries_[index])) {
+    for (int index = 0; index < book.EntryCount(); ++index) {
+        const PhoneBookStore::Entry &entry = book.entries_[size_t(index)];
+        if (!entry.made)
+            continue;
+        for (const QString *text : storedTexts(*entry.made)) {
             if (!AnsiCodePage::canEncode(*text)) {
                 found.append(index);
                 break;

@@ -3,9 +3,11 @@
 #include "book/PhoneBookStore.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QVector>
 
+#include <array>
 #include <optional>
 
 // The bytes of the phone book file, PhoneBook.dat, worked on in memory:
@@ -17,17 +19,24 @@
 // bytes at all are a book of one blank entry. Bytes after the last record, left by older
 // copies of the program that saved in place, are ignored.
 
+// The four texts of the entry record that starts at record and lies whole in memory, in the
+// order the file stores them: name, address, notes, phones.
+std::array<QByteArrayView, 4> RecordTexts(const char *record);
+
 inline const QString SavedFileStamp = QStringLiteral("-09/22/00-");
 constexpr int MaxTextBytes = 65534;
 
-// Reads a book from the file's bytes into the store. Bytes that are no book this program
+// Reads a book from the file's bytes into the store, which keeps them (a shared copy) and
+// refers to its entries' records within them. Bytes that are no book this program
 // understands leave the store as it was; problem then says why, as a sentence.
 bool ParseBook(const QByteArray &bytes, PhoneBookStore &book, QString *problem);
 
-// The file's bytes for the store, stamped with SavedFileStamp. Texts the code page cannot
-// hold are written with '?' in their place. A text too long for the file gives nothing;
+// The file's bytes for the store, stamped with SavedFileStamp. Loaded entries are written as
+// they were read; the editor's entries are encoded, and characters the code page cannot
+// hold are written as '?'. A text of the editor's too long for the file gives nothing;
 // problem then names the entry and the field.
 std::optional<QByteArray> SerialiseBook(const PhoneBookStore &book, QString *problem);
 
-// The indexes of the entries holding characters that the file's code page cannot store.
+// The indexes of the entries holding characters that the file's code page cannot store:
+// only entries the editor made can, since loaded ones are kept in the file's own bytes.
 QVector<int> EntriesWithUnstorableCharacters(const PhoneBookStore &book);

@@ -80,13 +80,13 @@ private:
 
 } // namespace
 
-std::vector<int> ExchangeSortOrder(const QVector<QString> &names)
+std::vector<int> ExchangeSortOrder(const std::vector<QStringView> &names)
 {
     const int count = int(names.size());
     std::vector<int> byName(count);
     std::iota(byName.begin(), byName.end(), 0);
     std::stable_sort(byName.begin(), byName.end(),
-                     [&names](int a, int b) { return QString::compare(names[a], names[b]) < 0; });
+                     [&names](int a, int b) { return names[a].compare(names[b]) < 0; });
 
     std::vector<int> order;
     order.reserve(count);

@@ -1,15 +1,29 @@
 #include "book/PhoneBookStore.h"
 
+#include "book/AnsiCodePage.h"
+#include "book/BookFormat.h"
 #include "book/ExchangeSortOrder.h"
+
+QStringView PhoneBookStore::nameOf(const Entry &entry) const
+{
+    if (entry.made)
+        return entry.made->Name;
+    return QStringView(names_).mid(entry.nameAt, entry.nameSize);
+}
 
 QString PhoneBookStore::NameAt(int index) const
 {
-    return entries_[index].Name;
+    return nameOf(entries_[size_t(index)]).toString();
 }
 
 PhoneEntry PhoneBookStore::EntryAt(int index) const
 {
-    return entries_[index];
+    const Entry &entry = entries_[size_t(index)];
+    if (entry.made)
+        return *entry.made;
+    const auto texts = RecordTexts(bytes_.constData() + entry.recordAt);
+    const auto decode = [](QByteArrayView text) { return AnsiCodePage::toUnicode(text.data(), text.size()); };
+    return {nameOf(entry).toString(), decode(texts[1]), decode(texts[2]), decode(texts[3])};
 }
 
 bool PhoneBookStore::AppendEntry(const PhoneEntry &texts)
@@ -17,7 +31,9 @@ bool PhoneBookStore::AppendEntry(const PhoneEntry &texts)
     if (IsFull())
         return false;
     lastIndex_ = qint16(LastIndexValue() + 1);
-    entries_.append(texts);
+    Entry entry;
+    entry.made = std::make_shared<const PhoneEntry>(texts);
+    entries_.push_back(std::move(entry));
     if (appendListener_)
         appendListener_(LastIndexValue());
     return true;
@@ -25,21 +41,21 @@ bool PhoneBookStore::AppendEntry(const PhoneEntry &texts)
 
 void PhoneBookStore::RemoveEntryAt(int index)
 {
-    entries_.remove(index);
+    entries_.erase(entries_.begin() + index);
     lastIndex_ = qint16(LastIndexValue() - 1);
 }
 
 void PhoneBookStore::SortByName()
 {
-    QVector<QString> names;
+    std::vector<QStringView> names;
     names.reserve(entries_.size());
-    for (const PhoneEntry &entry : entries_)
-        names.append(entry.Name);
+    for (const Entry &entry : entries_)
+        names.push_back(nameOf(entry));
 
     const std::vector<int> order = ExchangeSortOrder(names);
-    QVector<PhoneEntry> sorted;
+    std::vector<Entry> sorted;
     sorted.reserve(entries_.size());
     for (const int from : order)
-        sorted.append(std::move(entries_[from]));
+        sorted.push_back(std::move(entries_[size_t(from)]));
     entries_ = std::move(sorted);
 }

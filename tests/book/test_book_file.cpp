@@ -1,5 +1,7 @@
 #include "BookFixture.h"
 
+#include "book/AnsiCodePage.h"
+
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -99,6 +101,37 @@ private slots:
         save(book);
         QCOMPARE(readBookFile(dir_.path()), QByteArray("-09/22/00-") + fromHex("02 00 00 00") + stored + stored + stored + stored);
         QCOMPARE(load().EntryAt(0), book.EntryAt(0));
+    }
+
+    // Loaded texts are kept as the file's bytes: whatever they are, they go back unchanged,
+    // and no loaded entry is ever taken for one with characters the file cannot store.
+    void loadedTextsAreSavedByteForByte_data()
+    {
+        QByteArray everyByte;
+        for (int byte = 0; byte < 256; ++byte)
+            everyByte.append(char(byte));
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("every byte") << everyByte;
+        QTest::newRow("bytes the code page leaves undefined") << fromHex("81 8D 8F 90 9D");
+        QTest::newRow("euro, quotes, zero bytes") << fromHex("80 93 00 94 00");
+    }
+    void loadedTextsAreSavedByteForByte()
+    {
+        QFETCH(QByteArray, text);
+        const QByteArray bytes = bookFileBytes({{"B" + text, text, "", text}, {"A", "a", text, "1"}});
+        writeBookFile(dir_.path(), bytes);
+        PhoneBookStore book = load();
+        QCOMPARE(EntriesWithUnstorableCharacters(book), QVector<int>{});
+        QCOMPARE(book.EntryAt(0).Address, AnsiCodePage::toUnicode(text));
+        save(book);
+        QCOMPARE(readBookFile(dir_.path()), bytes);
+
+        // Sorted, with one entry removed and one added, each loaded record is still as read.
+        book.SortByName();
+        book.AppendEntry({"C", "c", "", ""});
+        book.RemoveEntryAt(0);
+        save(book);
+        QCOMPARE(readBookFile(dir_.path()), bookFileBytes({{"B" + text, text, "", text}, {"C", "c", "", ""}}));
     }
 
     void unstorableCharactersAreFoundAndSavedAsQuestionMarks()

@@ -147,6 +147,20 @@ private slots:
         QCOMPARE(book.EntryAt(2).Notes, QStringLiteral("notes 0"));
     }
 
+    // Loaded names and the editor's are compared alike, as UTF-16 code units: the euro sign,
+    // byte 80 in the file, comes after y diaeresis, byte FF.
+    void sortComparesLoadedAndNewNamesAsCodeUnits()
+    {
+        PhoneBookStore book = bookOf({"\u20AC", "\u00FF", "Z", "\u0152uvre"});
+        book.AppendEntry(entryOf("\u03A9", 4));
+        book.AppendEntry(entryOf("\u00C9clair", 5));
+        book.AppendEntry(entryOf("\u00FF", 6));
+        const QVector<PhoneEntry> expected = exchangeSorted(entriesOf(book));
+        book.SortByName();
+        QCOMPARE(namesOf(book), (QStringList{"Z", "\u00C9clair", "\u00FF", "\u00FF", "\u0152uvre", "\u03A9", "\u20AC"}));
+        QCOMPARE(entriesOf(book), expected);
+    }
+
     void sortLeavesUnsetLastIndexAndBookChangedAlone()
     {
         PhoneBookStore book;
