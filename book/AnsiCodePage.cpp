@@ -37,8 +37,20 @@ char16_t *decodeInto(char16_t *out, const char *bytes, qsizetype size)
             table[byte] = (byte >= 0x80 && byte < 0xA0) ? HighControlRange[byte - 0x80] : char16_t(byte);
         return table;
     }();
+    const auto *units = reinterpret_cast<const unsigned char *>(bytes);
+
+    // Most texts hold only bytes where the code page agrees with Latin-1, whose code unit is
+    // the byte itself; these two loops vectorise.
+    bool differs = false;
     for (qsizetype i = 0; i < size; ++i)
-        out[i] = characterOf[static_cast<unsigned char>(bytes[i])];
+        differs |= quint8(units[i] - 0x80) < 0x20;
+    if (!differs) {
+        for (qsizetype i = 0; i < size; ++i)
+            out[i] = units[i];
+        return out + size;
+    }
+    for (qsizetype i = 0; i < size; ++i)
+        out[i] = characterOf[units[i]];
     return out + size;
 }
 

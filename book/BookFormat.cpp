@@ -2,6 +2,7 @@
 
 #include "book/AnsiCodePage.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -42,6 +43,15 @@ public:
         }
         const QByteArray field = take(2);
         return unsigned16At(field.constData());
+    }
+
+    // Of the count bytes before the position, those the bytes hold; the rest read as zeros.
+    QByteArrayView bytesBefore(qsizetype count) const
+    {
+        const qsizetype start = position_ - count;
+        if (start >= bytes_.size())
+            return {};
+        return QByteArrayView(bytes_).sliced(start, std::min(count, bytes_.size() - start));
     }
 
     // Steps over a text, returning its length in bytes.
@@ -123,28 +133,27 @@ bool ParseBook(const QByteArray &bytes, PhoneBookStore &book, QString *problem)
         return false;
     }
 
-    // Where each record lies; a record that the end of the bytes cuts short reads as if the
-    // missing bytes were zeros, so the kept bytes get those zeros and every record lies whole.
+    // Where each record lies, and its name decoded while its bytes are at hand. A record
+    // that the end of the bytes cuts short reads as if the missing bytes were zeros, so the
+    // kept bytes get those zeros and every record lies whole.
     std::vector<PhoneBookStore::Entry> entries(lastIndex.value_or(0) + 1);
-    qsizetype nameUnits = 0;
+    // Room for names of 32 characters on average; pages the names never reach cost nothing.
+    QString names;
+    names.reserve(qsizetype(entries.size()) * 32);
     for (PhoneBookStore::Entry &entry : entries) {
         entry.recordAt = reader.position();
+        entry.nameAt = qint32(names.size());
         entry.nameSize = reader.skipText();
-        nameUnits += entry.nameSize;
+        const QByteArrayView name = reader.bytesBefore(entry.nameSize);
+        names.resize(entry.nameAt + entry.nameSize);
+        char16_t *const out = reinterpret_cast<char16_t *>(names.data()) + entry.nameAt;
+        std::fill(AnsiCodePage::decodeInto(out, name.data(), name.size()), out + entry.nameSize, u'\0');
         for (int slot = 1; slot < TextsPerRecord; ++slot)
             reader.skipText();
     }
     QByteArray kept = bytes;
     if (reader.position() > kept.size())
         kept.append(reader.position() - kept.size(), '\0');
-
-    // A byte is one code unit, so the names take as many units as they have bytes.
-    QString names(nameUnits, Qt::Uninitialized);
-    auto *out = reinterpret_cast<char16_t *>(names.data());
-    for (PhoneBookStore::Entry &entry : entries) {
-        entry.nameAt = qint32(out - reinterpret_cast<const char16_t *>(names.constData()));
-        out = AnsiCodePage::decodeInto(out, kept.constData() + entry.recordAt + 2, entry.nameSize);
-    }
 
     book.FileStamp = stamp;
     book.lastIndex_ = lastIndex;

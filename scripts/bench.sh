@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds Tavorine and measures a full book of 32,767 entries against the natural limit of
-# each operation. Exits non-zero when any ratio is over its limit.
+# Builds Tavorine optimised (RelWithDebInfo) and measures a full book of 32,767 entries
+# against the natural limit of each operation. Exits non-zero when any ratio is over its
+# limit. Figures on a machine busy with other work are not worth keeping.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/build.sh
+BUILD_TYPE=RelWithDebInfo bash scripts/build.sh
 exec ./build/tavorine_bench

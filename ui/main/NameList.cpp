@@ -14,6 +14,14 @@ public:
 
     int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : rows_; }
 
+    // The view asks for every row's index as it lays out a full book; this answers without
+    // the two virtual calls of the general check.
+    QModelIndex index(int row, int column = 0, const QModelIndex &parent = {}) const override
+    {
+        const bool exists = row >= 0 && row < rows_ && column == 0 && !parent.isValid();
+        return exists ? createIndex(row, 0) : QModelIndex();
+    }
+
     QVariant data(const QModelIndex &index, int role) const override
     {
         if (role != Qt::DisplayRole || index.row() >= rows_)
