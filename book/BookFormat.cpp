@@ -101,6 +101,21 @@ qsizetype recordSize(const char *record)
     return at - record;
 }
 
+// The stamp and the tagged last index, as a save writes them.
+QByteArray headerOf(const PhoneBookStore &book)
+{
+    QByteArray header(StampBytes + 4, Qt::Uninitialized);
+    char *out = AnsiCodePage::encodeInto(header.data(), SavedFileStamp);
+    if (book.LastIndex()) {
+        out = putUnsigned16(out, TagInteger);
+        out = putUnsigned16(out, quint16(*book.LastIndex()));
+    } else {
+        out = putUnsigned16(out, TagEmpty);
+    }
+    header.truncate(out - header.constData());
+    return header;
+}
+
 } // namespace
 
 std::array<QByteArrayView, 4> RecordTexts(const char *record)
@@ -165,8 +180,23 @@ bool ParseBook(const QByteArray &bytes, PhoneBookStore &book, QString *problem)
 
 std::optional<QByteArray> SerialiseBook(const PhoneBookStore &book, QString *problem)
 {
+    // A book saved as it was read is the very bytes it was read from: every entry loaded and
+    // where it was read, one after another, with the same header and nothing behind them.
+    const QByteArray header = headerOf(book);
+    const auto isAsRead = [&book, &header] {
+        qsizetype offset = header.size();
+        for (const PhoneBookStore::Entry &entry : book.entries_) {
+            if (entry.made || entry.recordAt != offset)
+                return false;
+            offset += recordSize(book.bytes_.constData() + entry.recordAt);
+        }
+        return offset == book.bytes_.size() && book.bytes_.startsWith(header);
+    };
+    if (isAsRead())
+        return book.bytes_;
+
     // A character never takes more than one byte, so this is room enough for the whole book.
-    qsizetype capacity = StampBytes + 4;
+    qsizetype capacity = header.size();
     for (const PhoneBookStore::Entry &entry : book.entries_) {
         if (!entry.made) {
             capacity += recordSize(book.bytes_.constData() + entry.recordAt);
@@ -176,13 +206,7 @@ std::optional<QByteArray> SerialiseBook(const PhoneBookStore &book, QString *pro
             capacity += 2 + text->size();
     }
     QByteArray bytes(capacity, Qt::Uninitialized);
-    char *out = AnsiCodePage::encodeInto(bytes.data(), SavedFileStamp);
-    if (book.lastIndex_) {
-        out = putUnsigned16(out, TagInteger);
-        out = putUnsigned16(out, quint16(*book.lastIndex_));
-    } else {
-        out = putUnsigned16(out, TagEmpty);
-    }
+    char *out = std::copy(header.cbegin(), header.cend(), bytes.data());
 
     // Loaded records that follow each other in the kept bytes are copied in one piece.
     const char *runStart = nullptr;
