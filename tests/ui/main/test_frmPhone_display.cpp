@@ -340,7 +340,7 @@ private slots:
         else
             QCOMPARE(names->currentRow(), row);
         QCOMPARE(names->selectionModel()->selectedIndexes(), QModelIndexList{names->currentIndex()});
-        QCOMPARE(app.window->txtAddName->text(), app.book.Entries[names->currentRow()].Name);
+        QCOMPARE(app.window->txtAddName->text(), app.book.NameAt(names->currentRow()));
     }
 
     void pagesFollowTheSelectionWhicheverIsInFront()
