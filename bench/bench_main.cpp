@@ -219,7 +219,7 @@ int main(int argc, char *argv[])
     PhoneBookStore saving;
     LoadBook(saving, full.path());
     allWithin &= report("SaveBook",
-                        bestOfPair(5, [] {}, [&] {
+                        bestOfPair(9, [] {}, [&] {
                             if (!SaveBook(saving, full.path()).ok())
                                 std::abort();
                         }, [] {}, [&] { replacePlain(full.path(), bytes); }),
