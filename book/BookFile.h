@@ -5,33 +5,53 @@
 
 #include <QString>
 
+#include <optional>
+
 // The phone book file, PhoneBook.dat, on disk; BookFormat.h has its layout.
 
 inline const QString BookFileName = QStringLiteral("PhoneBook.dat");
 
 // What became of a read or a write, for callers that act on more than the sentence.
 enum class BookFileOutcome {
-    Done,       // the book was read or written
-    Unreadable, // the file cannot be read or is no book this program understands
-    NotSaved,   // nothing was written: the old file is as it was
-    DiskFull,   // nothing was written, for want of room on the disk
+    Done,             // the book was read or written
+    SavedUnconfirmed, // the file holds the book, but the system could not confirm that it reached the disk
+    ChangedOnDisk,    // nothing was written: another program has changed the file since this one read or wrote it
+    Unreadable,       // the file cannot be read or is no book this program understands
+    NotSaved,         // nothing was written: the old file is as it was
+    DiskFull,         // nothing was written, for want of room on the disk
 };
 
 struct BookFileResult
 {
+    BookFileResult() = default;
+    BookFileResult(BookFileOutcome outcome, const QString &error, const FileIdentity &onDisk = {})
+        : outcome(outcome), error(error), onDisk(onDisk)
+    {
+    }
+
     BookFileOutcome outcome = BookFileOutcome::Done;
-    QString error; // a sentence for the user unless the outcome is Done
+    QString error;       // a sentence for the user, unless the outcome is Done or ChangedOnDisk
+    FileIdentity onDisk; // with ChangedOnDisk: the file as it is now
 
     bool ok() const { return outcome == BookFileOutcome::Done; }
+    bool saved() const { return ok() || outcome == BookFileOutcome::SavedUnconfirmed; }
 };
 
-// Makes directory the current directory and reads its PhoneBook.dat into the store,
-// creating the file empty when it is missing (a missing file that cannot be created still
-// gives a fresh book). Fails, leaving the store as it was, on a file that cannot be read
-// or is not a book this program understands; the program must then not write it.
+// Makes directory the current directory and reads its PhoneBook.dat into the store: the
+// bytes that the records need and no more. A missing file is created empty, without ever
+// emptying one that appears meanwhile; when it cannot be created the book is fresh all the
+// same. Remembers the file's identity in the store. Fails, leaving the store as it was and
+// creating nothing, on a file that cannot be read, that is no ordinary file (a folder, a
+// FIFO, a device; links are followed), that is a link to nothing, that does not fit in
+// memory, or that is no book this program understands; the program must then not write it.
 BookFileResult LoadBook(PhoneBookStore &book, const QString &directory);
 
 // Makes directory the current directory and replaces its PhoneBook.dat with the store,
-// atomically. On success sets FileStamp to SavedFileStamp and clears BookChanged; when
-// nothing was written, the store and the old file stay as they were.
-BookFileResult SaveBook(PhoneBookStore &book, const QString &directory);
+// atomically (DurableFile.h tells how). When the file is no longer the one the store last
+// read or wrote, nothing is written and the outcome is ChangedOnDisk, with the file as it
+// is now in onDisk; saving again with that as agreedToReplace replaces it, unless it has
+// changed once more. On success sets FileStamp to SavedFileStamp, clears BookChanged and
+// remembers the new file's identity; when nothing was written, the store and the old file
+// stay as they were.
+BookFileResult SaveBook(PhoneBookStore &book, const QString &directory,
+                        const std::optional<FileIdentity> &agreedToReplace = std::nullopt);

@@ -36,6 +36,12 @@ public:
 
     quint16 takeUnsigned16()
     {
+        // Past the end, as in the many blank records a short file may promise, a field
+        // costs nothing.
+        if (position_ >= bytes_.size()) {
+            position_ += 2;
+            return 0;
+        }
         if (position_ + 2 <= bytes_.size()) {
             const quint16 value = unsigned16At(bytes_.constData() + position_);
             position_ += 2;
@@ -268,4 +274,35 @@ QVector<int> EntriesWithUnstorableCharacters(const PhoneBookStore &book)
         }
     }
     return found;
+}
+
+qsizetype BookExtent::bytesNeeded(const QByteArray &firstBytes)
+{
+    const auto fieldAt = [&firstBytes](qsizetype offset) { return unsigned16At(firstBytes.constData() + offset); };
+    if (textsLeft_ < 0) {
+        const qsizetype tagEnd = StampBytes + 2;
+        if (firstBytes.size() < tagEnd)
+            return tagEnd;
+        const quint16 tag = fieldAt(StampBytes);
+        if (tag == TagEmpty) {
+            next_ = tagEnd;
+            textsLeft_ = TextsPerRecord;
+        } else if (tag == TagInteger) {
+            if (firstBytes.size() < tagEnd + 2)
+                return tagEnd + 2;
+            const qint16 lastIndex = qint16(fieldAt(tagEnd));
+            // A header that is no book's is all the parser needs to say so.
+            if (lastIndex < 0 || lastIndex >= MaxEntries)
+                return tagEnd + 2;
+            next_ = tagEnd + 2;
+            textsLeft_ = TextsPerRecord * (qint64(lastIndex) + 1);
+        } else {
+            return tagEnd;
+        }
+    }
+    while (textsLeft_ > 0 && next_ + 2 <= firstBytes.size()) {
+        next_ += 2 + fieldAt(next_);
+        --textsLeft_;
+    }
+    return next_ + 2 * textsLeft_;
 }

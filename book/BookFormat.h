@@ -40,3 +40,19 @@ std::optional<QByteArray> SerialiseBook(const PhoneBookStore &book, QString *pro
 // The indexes of the entries holding characters that the file's code page cannot store:
 // only entries the editor made can, since loaded ones are kept in the file's own bytes.
 QVector<int> EntriesWithUnstorableCharacters(const PhoneBookStore &book);
+
+// Tells a reader how many bytes of a file hold the book, so that it reads those and no
+// more: bytes after the last record cost nothing. Given the file's first bytes, as many as
+// have been read so far, it walks the header and the texts' length fields (resuming where
+// the last call stopped, so the whole walk costs one pass) and returns how far the file
+// must at least be read for the walk to go on. Once that is no more than the bytes given,
+// it is the size of the book; past the end of a short file there is nothing more to read.
+class BookExtent
+{
+public:
+    qsizetype bytesNeeded(const QByteArray &firstBytes);
+
+private:
+    qsizetype next_ = 0;   // where the next length field begins
+    qint64 textsLeft_ = -1; // texts whose length is still unread; unknown before the header
+};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "book/PhoneEntry.h"
+#include "platform/FileIdentity.h"
 
 #include <QByteArray>
 #include <QString>
@@ -41,6 +42,7 @@ public:
     QString EditMode;                   // "New" or "Edit", set just before the editor opens
     bool BookChanged = false;
     QString FileStamp;                  // the header's ten-byte stamp
+    FileIdentity BookFileIdentity;      // PhoneBook.dat as last read or written; no file until then
 
     // Unset until the file stores it or the book changes shape; unset reads as 0 in every
     // use and differs from 0 only in what the file stores.

@@ -1,9 +1,9 @@
-// Every way a save can fail leaves the old book byte for byte and nothing beside it.
+// Every way a save can fail leaves the old book byte for byte and nothing beside it; a
+// save that is in place but not confirmed on the disk says so, and counts as saved.
 
 #include "BookFixture.h"
-#include "Unprivileged.h"
-
-#include "platform/DurableFile.h"
+#include "ChildProcess.h"
+#include "FaultySystemCalls.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -14,10 +14,13 @@
 namespace {
 
 const QByteArray OldBook = bookFileBytes({{"Old", "address", "notes", "555"}});
+const QByteArray NewBook = bookFileBytes({{"New", "", "", "1"}});
 
-PhoneBookStore bookWithPhones(const QString &phones)
+// The book as the program holds it after reading the book in directory, then changed.
+PhoneBookStore bookWithPhones(const QString &directory, const QString &phones)
 {
     PhoneBookStore book = bookOfNewEntries({{"New", "", "", phones}});
+    book.BookFileIdentity = FileIdentity::ofPath(QFile::encodeName(bookPath(directory)));
     book.BookChanged = true;
     return book;
 }
@@ -27,13 +30,10 @@ QStringList filesIn(const QString &directory)
     return QDir(directory).entryList(QDir::Files | QDir::Hidden | QDir::System);
 }
 
-int failSync(int)
-{
-    errno = EIO;
-    return -1;
-}
-
 } // namespace
+
+Q_DECLARE_METATYPE(SaveStep)
+Q_DECLARE_METATYPE(BookFileOutcome)
 
 class TestBookFileFailures : public QObject
 {
@@ -60,38 +60,119 @@ private slots:
         writeBookFile(dir_.path(), OldBook);
     }
 
-    void fullDiskPartWayThroughTheBook()
+    void eachStepFailing_data()
     {
-        // A file-size limit makes the kernel accept part of the book and refuse the rest.
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit previous{};
-        getrlimit(RLIMIT_FSIZE, &previous);
-        rlimit limited = previous;
-        limited.rlim_cur = 4096;
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
-        PhoneBookStore book = bookWithPhones(QString(20000, 'x'));
-        const BookFileResult result = SaveBook(book, dir_.path());
-        setrlimit(RLIMIT_FSIZE, &previous);
-        QVERIFY(!result.ok());
-        QVERIFY2(result.error.contains(strerror(EFBIG)), qPrintable(result.error));
-        QVERIFY(book.BookChanged);
+        QTest::addColumn<bool>("unnamedFiles");
+        QTest::addColumn<SaveStep>("step");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<int>("shortWrites");
+        QTest::addColumn<BookFileOutcome>("outcome");
+
+        using O = BookFileOutcome;
+        for (const bool unnamed : {true, false}) {
+            const auto row = [unnamed](const char *name) -> QTestData & {
+                return QTest::addRow("%s temporary file: %s", unnamed ? "unnamed" : "named", name) << unnamed;
+            };
+            const SaveStep openTemporary = unnamed ? SaveStep::OpenUnnamed : SaveStep::OpenNamed;
+            row("a short write is continued") << SaveStep::Write << 0 << 1 << O::Done;
+            row("a short write, then a full disk") << SaveStep::Write << ENOSPC << 1 << O::DiskFull;
+            row("full disk on writing") << SaveStep::Write << ENOSPC << 0 << O::DiskFull;
+            row("full disk on creating the file") << openTemporary << ENOSPC << 0 << O::DiskFull;
+            row("too many open files for the file") << openTemporary << EMFILE << 0 << O::NotSaved;
+            row("input/output error on writing") << SaveStep::Write << EIO << 0 << O::NotSaved;
+            row("file-size limit") << SaveStep::Write << EFBIG << 0 << O::NotSaved;
+            row("data sync fails") << SaveStep::SyncData << EIO << 0 << O::NotSaved;
+            row("close reports a lost write") << SaveStep::Close << EIO << 0 << O::NotSaved;
+            row("rename fails") << SaveStep::Rename << EIO << 0 << O::NotSaved;
+            row("directory cannot be opened") << SaveStep::OpenDirectory << EMFILE << 0 << O::NotSaved;
+            row("directory sync fails after the rename") << SaveStep::SyncDirectory << EIO << 0 << O::SavedUnconfirmed;
+            if (unnamed)
+                row("the system will not name the file: a named one instead") << SaveStep::GiveName << ENOENT << 0
+                                                                               << O::Done;
+        }
+    }
+    void eachStepFailing()
+    {
+        QFETCH(bool, unnamedFiles);
+        QFETCH(SaveStep, step);
+        QFETCH(int, error);
+        QFETCH(int, shortWrites);
+        QFETCH(BookFileOutcome, outcome);
+        PhoneBookStore book = bookWithPhones(dir_.path(), "1");
+        BookFileResult result;
+        {
+            FaultySystemCalls system;
+            if (!unnamedFiles)
+                system.withoutUnnamedFiles();
+            if (error)
+                system.failures[step] = error;
+            system.shortWrites = shortWrites;
+            result = SaveBook(book, dir_.path());
+        }
+
+        const QString path = QDir::toNativeSeparators(bookPath(dir_.path()));
+        const bool saved = outcome == BookFileOutcome::Done || outcome == BookFileOutcome::SavedUnconfirmed;
+        QString message;
+        if (outcome == BookFileOutcome::SavedUnconfirmed)
+            message = QStringLiteral("The phone book was saved to \"%1\", but the system could not confirm that it "
+                                     "reached the disk: %2.")
+                          .arg(path, strerror(error));
+        else if (!saved)
+            message = QStringLiteral("The phone book could not be saved to \"%1\": %2.").arg(path, strerror(error));
+        QCOMPARE(result.outcome, outcome);
+        QCOMPARE(result.error, message);
+        QCOMPARE(book.BookChanged, !saved);
+        QCOMPARE(readBookFile(dir_.path()), saved ? NewBook : OldBook);
+        QCOMPARE(filesIn(dir_.path()), QStringList{BookFileName});
+    }
+
+    void aSaveThatIsInPlaceButUnconfirmedIsTheBookFromThenOn()
+    {
+        PhoneBookStore book = bookWithPhones(dir_.path(), "1");
+        {
+            FaultySystemCalls system;
+            system.failures[SaveStep::SyncDirectory] = EIO;
+            QCOMPARE(SaveBook(book, dir_.path()).outcome, BookFileOutcome::SavedUnconfirmed);
+        }
+        // The next save knows the file as its own and replaces it without asking.
+        book.Entries[0].Phones = "2";
+        QVERIFY(SaveBook(book, dir_.path()).ok());
+        QCOMPARE(readBookFile(dir_.path()), bookFileBytes({{"New", "", "", "2"}}));
+    }
+
+    void aFileSizeLimitFailsTheSaveWithTheSystemsReason()
+    {
+        // The kernel accepts part of the book and refuses the rest. The program ignores
+        // SIGXFSZ (the start-up tests show it); the child process here does the same.
+        const QString directory = dir_.path();
+        const int code = runInChild([directory] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limited{4096, RLIM_INFINITY};
+            PhoneBookStore book = bookWithPhones(directory, QString(20000, 'x'));
+            if (setrlimit(RLIMIT_FSIZE, &limited) != 0)
+                return 1;
+            const BookFileResult result = SaveBook(book, directory);
+            return result.outcome == BookFileOutcome::NotSaved && result.error.contains(strerror(EFBIG))
+                           && book.BookChanged
+                       ? 0
+                       : 2;
+        });
+        QCOMPARE(code, 0);
         QCOMPARE(readBookFile(dir_.path()), OldBook);
         QCOMPARE(filesIn(dir_.path()), QStringList{BookFileName});
     }
 
-    void failedSyncToDisk()
-    {
-        DurableFile::setSyncFunctionForTesting(failSync);
-        PhoneBookStore book = bookWithPhones("1");
-        expectFailedSave(book, strerror(EIO));
-        DurableFile::setSyncFunctionForTesting(nullptr);
-    }
-
     void textTooLongForTheFileIsRefusedBeforeWriting()
     {
+<<<<<<< HEAD
         const QString phones(MaxTextBytes, 'x');
         PhoneBookStore book = bookOfNewEntries({{"New", "", "", phones}, {"Zed", "", QString(MaxTextBytes + 1, 'y'), ""}});
         book.BookChanged = true;
+=======
+        PhoneBookStore book = bookWithPhones(dir_.path(), QString(MaxTextBytes, 'x'));
+        book.Entries.append({"Zed", "", QString(MaxTextBytes + 1, 'y'), ""});
+        book.LastIndex = 1;
+>>>>>>> ca48552 (Book file under faults: bounded reading, refusal of special files and links to nothing, exclusive creation, unnamed temporaries with leftover clearing, a seam over the save's system calls, saved-but-unconfirmed and changed-on-disk outcomes, the question before overwriting another program's changes)
         expectFailedSave(book, "Entry 2 (\"Zed\") has notes text that is too long");
 
         book = bookOfNewEntries({{"New", "", "", phones}, {"Zed", "", QString(MaxTextBytes, 'y'), ""}}); // 65,534 bytes still fit
@@ -100,10 +181,12 @@ private slots:
 
     void folderInTheFilesPlace()
     {
+        PhoneBookStore book = bookWithPhones(dir_.path(), "1");
         QFile::remove(bookPath(dir_.path()));
         QDir(dir_.path()).mkdir(BookFileName);
-        PhoneBookStore book = bookWithPhones("1");
-        QVERIFY(!SaveBook(book, dir_.path()).ok());
+        const BookFileResult saved = SaveBook(book, dir_.path(), FileIdentity::ofPath(QFile::encodeName(bookPath(dir_.path()))));
+        QCOMPARE(saved.outcome, BookFileOutcome::NotSaved);
+        QVERIFY(saved.error.contains("it is not a regular file"));
         QVERIFY(QFileInfo(bookPath(dir_.path())).isDir());
         const BookFileResult loaded = LoadBook(book, dir_.path());
         QVERIFY(!loaded.ok());
@@ -129,7 +212,7 @@ private slots:
             QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
         const QString directory = dir_.path();
         const int code = runAsUnprivileged([directory] {
-            PhoneBookStore book = bookWithPhones("1");
+            PhoneBookStore book = bookWithPhones(directory, "1");
             const BookFileResult result = SaveBook(book, directory);
             if (result.ok())
                 return 1;
@@ -175,7 +258,7 @@ private slots:
     void savedFileKeepsItsPermissions()
     {
         QFile::setPermissions(bookPath(dir_.path()), QFile::ReadOwner | QFile::WriteOwner);
-        PhoneBookStore book = bookWithPhones("1");
+        PhoneBookStore book = bookWithPhones(dir_.path(), "1");
         QVERIFY(SaveBook(book, dir_.path()).ok());
         QCOMPARE(QFile::permissions(bookPath(dir_.path())),
                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);

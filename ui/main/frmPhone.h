@@ -38,7 +38,7 @@ public:
     // Commands of the menus and buttons.
     void Delete();
     void Sort();
-    bool Save(); // false when nothing was written; the user has been told why
+    bool Save(); // false when nothing was written; the user has been told why or chose so
     void OpenEditor(const QString &editMode);
     void ShowAbout();
     void ShowHelp();

@@ -52,10 +52,20 @@ bool frmPhone::Save()
                                         .arg(QDir::toNativeSeparators(directory), folderProblem));
         return false;
     }
-    const BookFileResult result = SaveBook(book_, directory);
+    BookFileResult result = SaveBook(book_, directory);
+    // Another copy of the program, or a restored backup, wrote the file since this copy read
+    // or wrote it; replacing it would lose that work without a word, so the user decides.
+    while (result.outcome == BookFileOutcome::ChangedOnDisk) {
+        const QString question =
+            QStringLiteral("PhoneBook.dat has been changed by another program since Tavorine opened it.\n\n"
+                           "Replace it with the phone book shown here? The other changes will be lost.");
+        if (platform_.ShowMessage(this, question, QStringLiteral("Save"), MessageButtons::YesNo) != MessageAnswer::Yes)
+            return false;
+        result = SaveBook(book_, directory, result.onDisk);
+    }
     if (!result.ok())
         platform_.ShowMessage(this, result.error);
-    return result.ok();
+    return result.saved();
 }
 
 // The file stores Windows-1252 text; anything else would be lost, so the user decides.

@@ -1,18 +1,8 @@
 #include "MainWindowFixture.h"
 
-#include "platform/DurableFile.h"
+#include "FaultySystemCalls.h"
 
 #include <QPushButton>
-
-namespace {
-
-int failSync(int)
-{
-    errno = EIO;
-    return -1;
-}
-
-} // namespace
 
 class TestFrmPhoneCommands : public QObject
 {
@@ -207,9 +197,11 @@ private slots:
         app.platform.answers = {MessageAnswer::Ok, MessageAnswer::Yes};
         app.trigger("mnuFileDelete");
 
-        DurableFile::setSyncFunctionForTesting(failSync);
-        app.close();
-        DurableFile::setSyncFunctionForTesting(nullptr);
+        {
+            FaultySystemCalls system;
+            system.failures[SaveStep::SyncData] = EIO;
+            app.close();
+        }
 
         QCOMPARE(app.platform.shown.size(), 3);
         const QString report = app.platform.shown[2].text;

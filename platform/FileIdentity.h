@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QtGlobal>
+
+// Tells one state of a file from another without reading it: the device and inode it lives
+// on, its size and the time it was last written; or that there is no file at all. Any
+// program that writes the file, in place or by putting a new file in its place, changes it.
+struct FileIdentity
+{
+    bool exists = false;
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedNanoseconds = 0;
+
+    // The file that path names, links followed; no file when it cannot be looked at.
+    static FileIdentity ofPath(const QByteArray &path);
+    static FileIdentity ofOpenFile(int fileDescriptor);
+
+    friend bool operator==(const FileIdentity &a, const FileIdentity &b)
+    {
+        return a.exists == b.exists && a.device == b.device && a.inode == b.inode && a.size == b.size
+               && a.modifiedNanoseconds == b.modifiedNanoseconds;
+    }
+    friend bool operator!=(const FileIdentity &a, const FileIdentity &b) { return !(a == b); }
+};

@@ -1,0 +1,88 @@
+#pragma once
+
+// Stands in for the system calls of a save while it exists, failing the steps a test names;
+// the other steps are the real calls.
+
+#include "platform/DurableFile.h"
+
+#include <QMap>
+
+#include <cerrno>
+#include <functional>
+
+enum class SaveStep { OpenDirectory, OpenUnnamed, OpenNamed, Write, SyncData, Close, GiveName, Rename, SyncDirectory };
+
+class FaultySystemCalls : public DurableFile::SystemCalls
+{
+public:
+    FaultySystemCalls() { DurableFile::useSystemCallsForTesting(this); }
+    ~FaultySystemCalls() override { DurableFile::useSystemCallsForTesting(nullptr); }
+    FaultySystemCalls(const FaultySystemCalls &) = delete;
+    FaultySystemCalls &operator=(const FaultySystemCalls &) = delete;
+
+    QMap<SaveStep, int> failures;         // the error each of these steps fails with, every time
+    int shortWrites = 0;                  // the first writes write only half their bytes (before any failure)
+    std::function<void(SaveStep)> before; // runs before each step
+
+    // Makes the save use named temporary files, as on file systems without unnamed ones.
+    void withoutUnnamedFiles() { failures[SaveStep::OpenUnnamed] = EOPNOTSUPP; }
+
+    int openDirectory(const char *path) override
+    {
+        return run(SaveStep::OpenDirectory, [&] { return SystemCalls::openDirectory(path); });
+    }
+    int openUnnamed(int directory) override
+    {
+        return run(SaveStep::OpenUnnamed, [&] { return SystemCalls::openUnnamed(directory); });
+    }
+    int openNamed(int directory, const char *name) override
+    {
+        return run(SaveStep::OpenNamed, [&] { return SystemCalls::openNamed(directory, name); });
+    }
+    ssize_t write(int file, const char *data, size_t size) override
+    {
+        if (shortWrites > 0 && size > 1) {
+            --shortWrites;
+            return SystemCalls::write(file, data, size / 2);
+        }
+        return run(SaveStep::Write, [&] { return SystemCalls::write(file, data, size); });
+    }
+    int syncData(int file) override
+    {
+        return run(SaveStep::SyncData, [&] { return SystemCalls::syncData(file); });
+    }
+    int close(int file) override
+    {
+        // As on Linux, the descriptor is gone also when the close reports a failure.
+        const int closed = run(SaveStep::Close, [&] { return SystemCalls::close(file); });
+        if (closed != 0)
+            SystemCalls::close(file);
+        errno = failures.value(SaveStep::Close, errno);
+        return closed;
+    }
+    int giveName(int unnamedFile, int directory, const char *name) override
+    {
+        return run(SaveStep::GiveName, [&] { return SystemCalls::giveName(unnamedFile, directory, name); });
+    }
+    int rename(int directory, const char *from, const char *to) override
+    {
+        return run(SaveStep::Rename, [&] { return SystemCalls::rename(directory, from, to); });
+    }
+    int syncDirectory(int directory) override
+    {
+        return run(SaveStep::SyncDirectory, [&] { return SystemCalls::syncDirectory(directory); });
+    }
+
+private:
+    template <typename Call>
+    auto run(SaveStep step, Call call) -> decltype(call())
+    {
+        if (before)
+            before(step);
+        if (failures.contains(step)) {
+            errno = failures.value(step);
+            return -1;
+        }
+        return call();
+    }
+};
