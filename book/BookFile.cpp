@@ -71,19 +71,6 @@ bool readBookBytes(QFile &file, QByteArray &bytes)
     return true;
 }
 
-// The book of a missing file: fresh, and an empty file left in its place. The file is
-// created exclusively, so that a book another program puts there meanwhile is never emptied.
-enum class Created { Yes, No, AlreadyThere };
-Created createEmptyFile(const QByteArray &name, FileIdentity &identity)
-{
-    const int file = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (file < 0)
-        return errno == EEXIST ? Created::AlreadyThere : Created::No;
-    identity = FileIdentity::ofOpenFile(file);
-    ::close(file);
-    return Created::Yes;
-}
-
 BookFileResult loadFile(PhoneBookStore &book, const QString &path)
 {
     const QByteArray name = QFile::encodeName(path);
@@ -100,7 +87,10 @@ BookFileResult loadFile(PhoneBookStore &book, const QString &path)
             const LinkChainEnd end = FollowLinkChain(name);
             if (end.path != name)
                 return linkToNothing(path, end.path);
-            if (createEmptyFile(name, identity) == Created::AlreadyThere)
+            // The book is fresh, and an empty file is left in its place; when the file
+            // cannot be created the book is fresh all the same. A file that appears
+            // meanwhile is read, never emptied.
+            if (DurableFile::createEmpty(name, identity) == EEXIST)
                 continue;
             break;
         }

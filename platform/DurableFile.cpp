@@ -16,6 +16,11 @@
 
 namespace DurableFile {
 
+int SystemCalls::createNew(const char *path)
+{
+    return ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+}
+
 int SystemCalls::openDirectory(const char *path)
 {
     return ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -266,6 +271,16 @@ namespace DurableFile {
 void useSystemCallsForTesting(SystemCalls *replacement)
 {
     calls = replacement ? replacement : &realCalls;
+}
+
+int createEmpty(const QByteArray &path, FileIdentity &identity)
+{
+    const int file = calls->createNew(path.constData());
+    if (file < 0)
+        return errno;
+    identity = FileIdentity::ofOpenFile(file);
+    ::close(file);
+    return 0;
 }
 
 bool Result::diskFull() const

@@ -44,12 +44,18 @@ struct Result
 // identity of no file, while there is none), which is checked just before the rename.
 Result replace(const QString &path, const QByteArray &bytes, const std::optional<FileIdentity> &expected = {});
 
-// The system calls of a replacement that can fail it, one step each, so that tests can
+// Creates an empty file where there is none, and never empties one that is there, also
+// when it appears just now. Returns 0 with the new file's identity, or the system's error
+// number (EEXIST when a file or link is in the way).
+int createEmpty(const QByteArray &path, FileIdentity &identity);
+
+// The system calls of a replacement, and of a creation, that can fail it, one step each, so that tests can
 // make any of them fail. Each returns what its system call returns, with errno set.
 class SystemCalls
 {
 public:
     virtual ~SystemCalls() = default;
+    virtual int createNew(const char *path); // a new file, which must not exist
     virtual int openDirectory(const char *path);
     virtual int openUnnamed(int directory);                  // a new file without a name (O_TMPFILE)
     virtual int openNamed(int directory, const char *name); // a new file, which must not exist
@@ -61,7 +67,7 @@ public:
     virtual int syncDirectory(int directory);
 };
 
-// Makes replace() use calls instead of the real ones until it is given null again.
+// Makes replace() and createEmpty() use calls instead of the real ones until it is given null again.
 void useSystemCallsForTesting(SystemCalls *calls);
 
 } // namespace DurableFile

@@ -1,6 +1,6 @@
 #pragma once
 
-// Stands in for the system calls of a save while it exists, failing the steps a test names;
+// Stands in for the system calls of a save (and of creating a missing book) while it exists, failing the steps a test names;
 // the other steps are the real calls.
 
 #include "platform/DurableFile.h"
@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <functional>
 
-enum class SaveStep { OpenDirectory, OpenUnnamed, OpenNamed, Write, SyncData, Close, GiveName, Rename, SyncDirectory };
+enum class SaveStep { CreateNew, OpenDirectory, OpenUnnamed, OpenNamed, Write, SyncData, Close, GiveName, Rename, SyncDirectory };
 
 class FaultySystemCalls : public DurableFile::SystemCalls
 {
@@ -27,6 +27,10 @@ public:
     // Makes the save use named temporary files, as on file systems without unnamed ones.
     void withoutUnnamedFiles() { failures[SaveStep::OpenUnnamed] = EOPNOTSUPP; }
 
+    int createNew(const char *path) override
+    {
+        return run(SaveStep::CreateNew, [&] { return SystemCalls::createNew(path); });
+    }
     int openDirectory(const char *path) override
     {
         return run(SaveStep::OpenDirectory, [&] { return SystemCalls::openDirectory(path); });

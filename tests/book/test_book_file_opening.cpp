@@ -1,0 +1,312 @@
+// Opening the book: only an ordinary file is read, after following links, and never in a
+// way that could block; a link to nothing is refused and nothing is created; a missing
+// book is created without ever emptying one; only the bytes of the records are read, and
+// a book too large for memory is reported.
+
+#include "BookFixture.h"
+#include "ChildProcess.h"
+#include "FaultySystemCalls.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <memory>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+
+namespace {
+
+const QByteArray OneEntry = bookFileBytes({{"Ann", "address", "notes", "555"}});
+
+// Kinds of things that can stand where the book should be.
+enum class Thing { Fifo, Socket, Folder, DeviceByLink, FifoByChain };
+
+QByteArray encoded(const QString &path) { return QFile::encodeName(path); }
+
+// Puts an address-space limit this much above what the process holds now, so that
+// whatever the code under test allocates beyond it fails.
+bool limitMemoryToCurrentPlus(qint64 megabytes)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmSize:")) {
+            const qint64 kilobytes = line.mid(7).trimmed().split(' ').value(0).toLongLong();
+            const rlim_t limit = rlim_t(kilobytes + megabytes * 1024) * 1024;
+            const rlimit limited{limit, limit};
+            return setrlimit(RLIMIT_AS, &limited) == 0;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Thing)
+
+class TestBookFileOpening : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> dir_; // a new one for each test
+
+    QString path(const QString &name = BookFileName) const { return QDir(dir_->path()).filePath(name); }
+
+    QStringList namesInDirectory() const
+    {
+        return QDir(dir_->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                            QDir::Name);
+    }
+
+private slots:
+    void init() { dir_ = std::make_unique<QTemporaryDir>(); }
+
+    void anythingButAnOrdinaryFileIsRefusedWithoutBlocking_data()
+    {
+        QTest::addColumn<Thing>("thing");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("named pipe") << Thing::Fifo << "it is a named pipe (FIFO), not an ordinary file.";
+        QTest::newRow("socket") << Thing::Socket << "it is a socket, not an ordinary file.";
+        QTest::newRow("folder") << Thing::Folder << "it is a folder.";
+        QTest::newRow("link to a device") << Thing::DeviceByLink << "it is a device, not an ordinary file.";
+        QTest::newRow("chain of links to a named pipe") << Thing::FifoByChain
+                                                        << "it is a named pipe (FIFO), not an ordinary file.";
+    }
+    void anythingButAnOrdinaryFileIsRefusedWithoutBlocking()
+    {
+        QFETCH(Thing, thing);
+        QFETCH(QString, reason);
+        int socket = -1;
+        switch (thing) {
+        case Thing::Fifo:
+            QCOMPARE(mkfifo(encoded(path()).constData(), 0600), 0);
+            break;
+        case Thing::Socket: {
+            socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            QVERIFY(encoded(path()).size() < int(sizeof address.sun_path));
+            qstrcpy(address.sun_path, encoded(path()).constData());
+            QCOMPARE(::bind(socket, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+            break;
+        }
+        case Thing::Folder:
+            QVERIFY(QDir(dir_->path()).mkdir(BookFileName));
+            break;
+        case Thing::DeviceByLink:
+            QVERIFY(QFile::link(QStringLiteral("/dev/null"), path()));
+            break;
+        case Thing::FifoByChain:
+            QCOMPARE(mkfifo(encoded(path("pipe")).constData(), 0600), 0);
+            QVERIFY(QFile::link(QStringLiteral("pipe"), path("link2")));
+            QVERIFY(QFile::link(QStringLiteral("link2"), path()));
+            break;
+        }
+        const QStringList before = namesInDirectory();
+
+        PhoneBookStore book;
+        book.Entries = {{"kept", "", "", ""}};
+        alarm(30); // a load that blocks ends the test here instead of hanging it
+        const BookFileResult result = LoadBook(book, dir_->path());
+        alarm(0);
+        if (socket >= 0)
+            ::close(socket);
+        QCOMPARE(result.outcome, BookFileOutcome::Unreadable);
+        QCOMPARE(result.error, QStringLiteral("The phone book \"%1\" cannot be read: %2").arg(path(), reason));
+        QCOMPARE(book.Entries[0].Name, QStringLiteral("kept"));
+        QCOMPARE(namesInDirectory(), before);
+    }
+
+    void aChainOfLinksIsFollowedAndKept_data()
+    {
+        QTest::addColumn<QStringList>("links"); // name, target; name, target; ...; the last target gets the book
+        QTest::newRow("one link") << QStringList{BookFileName, "real.dat"};
+        QTest::newRow("two relative links") << QStringList{BookFileName, "link2", "link2", "real.dat"};
+        QTest::newRow("links through another folder")
+            << QStringList{BookFileName, "sub/link2", "sub/link2", "../real.dat"};
+        QTest::newRow("absolute link") << QStringList{BookFileName, "<dir>/sub/link2", "sub/link2", "<dir>/real.dat"};
+    }
+    void aChainOfLinksIsFollowedAndKept()
+    {
+        QFETCH(QStringList, links);
+        QVERIFY(QDir(dir_->path()).mkdir("sub"));
+        QFile real(path("real.dat"));
+        QVERIFY(real.open(QIODevice::WriteOnly));
+        real.write(OneEntry);
+        real.close();
+        for (int i = 0; i < links.size(); i += 2)
+            QVERIFY(QFile::link(QString(links[i + 1]).replace("<dir>", dir_->path()), path(links[i])));
+        const QStringList before = namesInDirectory();
+
+        PhoneBookStore book;
+        QVERIFY(LoadBook(book, dir_->path()).ok());
+        QCOMPARE(book.Entries[0].Name, QStringLiteral("Ann"));
+        book.Entries[0].Phones = QStringLiteral("777");
+        const BookFileResult saved = SaveBook(book, dir_->path());
+        QVERIFY2(saved.ok(), qPrintable(saved.error));
+
+        for (int i = 0; i < links.size(); i += 2) {
+            char target[4096];
+            const ssize_t size = readlink(encoded(path(links[i])).constData(), target, sizeof target);
+            QCOMPARE(QByteArray(target, int(size)), encoded(QString(links[i + 1]).replace("<dir>", dir_->path())));
+        }
+        QFile reread(path("real.dat"));
+        QVERIFY(reread.open(QIODevice::ReadOnly));
+        QCOMPARE(reread.readAll(), bookFileBytes({{"Ann", "address", "notes", "777"}}));
+        QCOMPARE(namesInDirectory(), before);
+        QCOMPARE(QDir(path("sub")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(),
+                 links.contains("sub/link2") ? 1 : 0);
+    }
+
+    void aLinkToNothingIsRefusedAndNothingCreated_data()
+    {
+        QTest::addColumn<QStringList>("links");
+        QTest::addColumn<QString>("pointsTo");
+        QTest::newRow("one link") << QStringList{BookFileName, "gone.dat"} << "gone.dat";
+        QTest::newRow("a chain") << QStringList{BookFileName, "link2", "link2", "gone.dat"} << "gone.dat";
+        QTest::newRow("into a missing folder") << QStringList{BookFileName, "nowhere/gone.dat"} << "nowhere/gone.dat";
+    }
+    void aLinkToNothingIsRefusedAndNothingCreated()
+    {
+        QFETCH(QStringList, links);
+        QFETCH(QString, pointsTo);
+        for (int i = 0; i < links.size(); i += 2)
+            QVERIFY(QFile::link(links[i + 1], path(links[i])));
+        const QStringList before = namesInDirectory();
+
+        PhoneBookStore book;
+        book.Entries = {{"kept", "", "", ""}};
+        const BookFileResult result = LoadBook(book, dir_->path());
+        QCOMPARE(result.outcome, BookFileOutcome::Unreadable);
+        QCOMPARE(result.error, QStringLiteral("The phone book \"%1\" is a link to \"%2\", which does not exist. "
+                                              "Nothing has been created; put the book back there, or remove the "
+                                              "link to start a new book.")
+                                   .arg(path(), path(pointsTo)));
+        QCOMPARE(book.Entries[0].Name, QStringLiteral("kept"));
+        QCOMPARE(namesInDirectory(), before);
+    }
+
+    void aLoopOfLinksIsRefused()
+    {
+        QVERIFY(QFile::link("other", path()));
+        QVERIFY(QFile::link(BookFileName, path("other")));
+        PhoneBookStore book;
+        const BookFileResult result = LoadBook(book, dir_->path());
+        QCOMPARE(result.outcome, BookFileOutcome::Unreadable);
+        QCOMPARE(result.error, QStringLiteral("The phone book \"%1\" cannot be read: %2.").arg(path(), strerror(ELOOP)));
+    }
+
+    void aBookThatAppearsWhileTheMissingOneIsCreatedIsReadNotEmptied()
+    {
+        // Another program puts the book in place between the look for it and its creation.
+        FaultySystemCalls system;
+        system.before = [this](SaveStep step) {
+            if (step == SaveStep::CreateNew)
+                writeBookFile(dir_->path(), OneEntry);
+        };
+        PhoneBookStore book;
+        QVERIFY(LoadBook(book, dir_->path()).ok());
+        QCOMPARE(book.Entries[0].Name, QStringLiteral("Ann"));
+        QCOMPARE(readBookFile(dir_->path()), OneEntry);
+    }
+
+    void trailingBytesAreNeverRead()
+    {
+        // One entry followed by 2 GB of nothing, read under a memory limit far below that.
+        {
+            QFile file(path());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(OneEntry);
+            QVERIFY(file.resize(qint64(2) << 30));
+        }
+        const QString directory = dir_->path();
+        const int code = runInChild([directory] {
+            if (!limitMemoryToCurrentPlus(256))
+                return 1;
+            PhoneBookStore book;
+            const BookFileResult result = LoadBook(book, directory);
+            return result.ok() && book.Entries.size() == 1 && book.Entries[0].Phones == "555" ? 0 : 2;
+        });
+        QCOMPARE(code, 0);
+    }
+
+    void aBookTooLargeForMemoryIsReportedNotAborted()
+    {
+        // 16,384 entries whose names are 65,535 bytes long: 1 GB of records, most of them holes.
+        constexpr int Entries = 16384;
+        {
+            QFile file(path());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray("-09/22/00-\x02\x00", 12));
+            file.write(QByteArray(1, char((Entries - 1) & 0xFF)) + char((Entries - 1) >> 8));
+            const QByteArray longName = fromHex("FF FF");
+            const QByteArray emptyTexts(6, '\0');
+            for (qint64 entry = 0; entry < Entries; ++entry) {
+                QVERIFY(file.seek(14 + entry * (2 + 65535 + 6)));
+                file.write(longName);
+                QVERIFY(file.seek(file.pos() + 65535));
+                file.write(emptyTexts);
+            }
+        }
+        const QString directory = dir_->path();
+        const QString expected =
+            QStringLiteral("The phone book \"%1\" cannot be read: there is not enough memory to hold it.").arg(path());
+        const int code = runInChild([directory, expected] {
+            if (!limitMemoryToCurrentPlus(256))
+                return 1;
+            PhoneBookStore book;
+            const BookFileResult result = LoadBook(book, directory);
+            return result.outcome == BookFileOutcome::Unreadable && result.error == expected && book.Entries.isEmpty()
+                       ? 0
+                       : 2;
+        });
+        QCOMPARE(code, 0);
+    }
+
+    void aShortHeaderClaimingAFullBookGivesBlankEntries()
+    {
+        const QByteArray header("-09/22/00-\x02\x00\xFE\x7F", 14);
+        writeBookFile(dir_->path(), header);
+        PhoneBookStore book;
+        QVERIFY(LoadBook(book, dir_->path()).ok());
+        QCOMPARE(book.LastIndexValue(), MaxEntries - 1);
+        QCOMPARE(book.Entries.size(), MaxEntries);
+        QCOMPARE(book.Entries.first(), PhoneEntry());
+        QCOMPARE(book.Entries.last(), PhoneEntry());
+        QCOMPARE(readBookFile(dir_->path()), header);
+    }
+
+    void theBookIsReadAsFarAsItsRecordsGo_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("names");
+        const QByteArray two = bookFileBytes({{"Ann", "a", "n", "1"}, {"Bob", "b", "n", "2"}});
+        QTest::newRow("exactly the records") << two << QStringList{"Ann", "Bob"};
+        QTest::newRow("records and trailing bytes") << two + QByteArray(100000, 'z') << QStringList{"Ann", "Bob"};
+        QTest::newRow("tag 0 and trailing bytes")
+            << QByteArray("-09/22/00-\x00\x00", 12) + storedText("Zed") + QByteArray(6, '\0') + "trailing"
+            << QStringList{"Zed"};
+        QTest::newRow("a long text and trailing bytes")
+            << bookFileBytes({{QByteArray(MaxTextBytes, 'x'), "", "", ""}}) + "trailing"
+            << QStringList{QString(MaxTextBytes, 'x')};
+    }
+    void theBookIsReadAsFarAsItsRecordsGo()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, names);
+        writeBookFile(dir_->path(), bytes);
+        PhoneBookStore book;
+        QVERIFY(LoadBook(book, dir_->path()).ok());
+        QStringList loaded;
+        for (const PhoneEntry &entry : book.Entries)
+            loaded.append(entry.Name);
+        QCOMPARE(loaded, names);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBookFileOpening)
+#include "test_book_file_opening.moc"

@@ -1,0 +1,186 @@
+// A save killed at any moment leaves the old book whole, and the files it leaves beside it,
+// if any, are cleared by the next save; never the file another running copy is writing.
+
+#include "BookFixture.h"
+#include "ChildProcess.h"
+#include "FaultySystemCalls.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+
+namespace {
+
+const QByteArray OldBook = bookFileBytes({{"Old", "address", "notes", "555"}});
+
+// Every name in the directory, whatever it names, in code point order.
+QStringList filesIn(const QString &directory)
+{
+    QStringList names = QDir(directory).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    names.sort();
+    return names;
+}
+
+// Saves a book with these phones in a child process, which calls stop at the given step,
+// before the system call.
+int saveInChild(const QString &directory, bool unnamedFiles, const QString &phones, SaveStep step,
+                const std::function<void()> &stop)
+{
+    return runInChild([&] {
+        PhoneBookStore book;
+        if (!LoadBook(book, directory).ok())
+            return 1;
+        book.Entries[0].Phones = phones;
+        FaultySystemCalls system;
+        if (!unnamedFiles)
+            system.withoutUnnamedFiles();
+        system.shortWrites = 1; // so that a stop on writing finds half the book written
+        system.before = [&](SaveStep now) {
+            if (now == step)
+                stop();
+        };
+        return SaveBook(book, directory).ok() ? 0 : 2;
+    });
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(SaveStep)
+
+class TestBookFileTemporaries : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> dir_; // a new one for each test
+
+private slots:
+    void init()
+    {
+        dir_ = std::make_unique<QTemporaryDir>();
+        writeBookFile(dir_->path(), OldBook);
+    }
+
+    void aKilledSaveLeavesTheOldBookAndTheNextSaveClearsUp_data()
+    {
+        QTest::addColumn<bool>("unnamedFiles");
+        QTest::addColumn<SaveStep>("step");
+        QTest::addColumn<bool>("leavesAFile");
+        QTest::newRow("unnamed file, half written") << true << SaveStep::Write << false;
+        QTest::newRow("unnamed file, named, not yet renamed") << true << SaveStep::Rename << true;
+        QTest::newRow("named file, half written") << false << SaveStep::Write << true;
+        QTest::newRow("named file, not yet renamed") << false << SaveStep::Rename << true;
+    }
+    void aKilledSaveLeavesTheOldBookAndTheNextSaveClearsUp()
+    {
+        QFETCH(bool, unnamedFiles);
+        QFETCH(SaveStep, step);
+        QFETCH(bool, leavesAFile);
+        const int code = saveInChild(dir_->path(), unnamedFiles, QString(5000, 'x'), step, [] { raise(SIGKILL); });
+        QCOMPARE(code, 99);
+        QCOMPARE(readBookFile(dir_->path()), OldBook);
+        QCOMPARE(filesIn(dir_->path()).size(), leavesAFile ? 2 : 1);
+
+        PhoneBookStore book;
+        QVERIFY(LoadBook(book, dir_->path()).ok());
+        book.Entries[0].Phones = "1";
+        QVERIFY(SaveBook(book, dir_->path()).ok());
+        QCOMPARE(filesIn(dir_->path()), QStringList{BookFileName});
+        QCOMPARE(readBookFile(dir_->path()), bookFileBytes({{"Old", "address", "notes", "1"}}));
+    }
+
+    void onlyLeftoversOfOurOwnNamingAreCleared()
+    {
+        QDir directory(dir_->path());
+        const auto touch = [&directory](const QString &name) {
+            QFile file(directory.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("left over");
+        };
+        touch(".PhoneBook.dat.k3x9a.tmp");
+        touch(".PhoneBook.dat.0.tmp");
+        const QStringList kept{".PhoneBook.dat..tmp",       ".PhoneBook.dat.K3X9A.tmp", ".PhoneBook.dat.k3x9a.tmp.bak",
+                               ".Other.dat.k3x9a.tmp",      "PhoneBook.dat.k3x9a.tmp",  ".PhoneBook.dat.folder.tmp",
+                               ".PhoneBook.dat.link.tmp",   ".PhoneBook.dat.pipe.tmp",  ".PhoneBook.dat.socket.tmp",
+                               "linked"};
+        for (const QString &name : kept.mid(0, 5))
+            touch(name);
+        touch("linked");
+        QVERIFY(directory.mkdir(".PhoneBook.dat.folder.tmp"));
+        QVERIFY(QFile::link("linked", directory.filePath(".PhoneBook.dat.link.tmp")));
+        QCOMPARE(mkfifo(QFile::encodeName(directory.filePath(".PhoneBook.dat.pipe.tmp")).constData(), 0600), 0);
+        const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray socketPath = QFile::encodeName(directory.filePath(".PhoneBook.dat.socket.tmp"));
+        QVERIFY(socketPath.size() < int(sizeof address.sun_path));
+        qstrcpy(address.sun_path, socketPath.constData());
+        QCOMPARE(::bind(socket, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+
+        PhoneBookStore book;
+        QVERIFY(LoadBook(book, dir_->path()).ok());
+        QVERIFY(SaveBook(book, dir_->path()).ok());
+        ::close(socket);
+        QStringList expected = kept + QStringList{BookFileName};
+        expected.sort();
+        QCOMPARE(filesIn(dir_->path()), expected);
+        QCOMPARE(readBookFile(dir_->path()), OldBook);
+    }
+
+    void theFileOfAWriterStillRunningIsKept_data()
+    {
+        QTest::addColumn<bool>("unnamedFiles");
+        QTest::newRow("unnamed file") << true;
+        QTest::newRow("named file") << false;
+    }
+    void theFileOfAWriterStillRunningIsKept()
+    {
+        // Another copy stops just before its rename, its temporary file named and complete;
+        // this copy saves meanwhile; then the other copy goes on.
+        QFETCH(bool, unnamedFiles);
+        int ready[2];
+        int go[2];
+        QCOMPARE(pipe(ready), 0);
+        QCOMPARE(pipe(go), 0);
+        const QString directory = dir_->path();
+        const pid_t other = startChild([&] {
+            ::close(ready[0]);
+            ::close(go[1]);
+            FaultySystemCalls system;
+            if (!unnamedFiles)
+                system.withoutUnnamedFiles();
+            system.before = [&](SaveStep step) {
+                char signal = 0;
+                if (step == SaveStep::Rename && (::write(ready[1], "r", 1) != 1 || ::read(go[0], &signal, 1) != 1))
+                    _exit(3);
+            };
+            const DurableFile::Result saved = DurableFile::replace(bookPath(directory), "the other copy's book");
+            return saved.kind == DurableFile::Result::Replaced ? 0 : 2;
+        });
+        ::close(ready[1]);
+        ::close(go[0]);
+        char signal = 0;
+        QCOMPARE(::read(ready[0], &signal, 1), 1);
+        const QStringList othersFiles = filesIn(dir_->path());
+        QCOMPARE(othersFiles.size(), 2);
+
+        PhoneBookStore book;
+        QVERIFY(LoadBook(book, dir_->path()).ok());
+        QVERIFY(SaveBook(book, dir_->path()).ok());
+        QCOMPARE(filesIn(dir_->path()), othersFiles);
+
+        QCOMPARE(::write(go[1], "g", 1), 1);
+        QCOMPARE(waitForChild(other), 0);
+        ::close(ready[0]);
+        ::close(go[1]);
+        QCOMPARE(filesIn(dir_->path()), QStringList{BookFileName});
+        QCOMPARE(readBookFile(dir_->path()), QByteArray("the other copy's book"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBookFileTemporaries)
+#include "test_book_file_temporaries.moc"
