@@ -1,0 +1,139 @@
+// Saving from the main window when another program has changed PhoneBook.dat, and when the
+// system cannot confirm that a save reached the disk.
+
+#include "FaultySystemCalls.h"
+#include "MainWindowFixture.h"
+
+#include <cstdio>
+
+namespace {
+
+const QString ChangedQuestion =
+    QStringLiteral("PhoneBook.dat has been changed by another program since Tavorine opened it.\n\n"
+                   "Replace it with the phone book shown here? The other changes will be lost.");
+
+// Another program puts its own book in place, as editors and backup tools do: a new file
+// renamed over the old one.
+void anotherProgramReplacesTheBook(const QString &directory, const QByteArray &bytes)
+{
+    const QString incoming = QDir(directory).filePath("incoming");
+    QFile file(incoming);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write the other program's book");
+    file.close();
+    if (::rename(QFile::encodeName(incoming).constData(), QFile::encodeName(bookPath(directory)).constData()) != 0)
+        qFatal("cannot put the other program's book in place");
+}
+
+const QByteArray OtherBook = bookFileBytes({entry("Other")});
+
+} // namespace
+
+class TestFrmPhoneSave : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void aBookChangedOnDiskIsReplacedOnlyWithTheUsersWord_data()
+    {
+        QTest::addColumn<bool>("fromClosePrompt");
+        QTest::addColumn<MessageAnswer>("answer");
+        QTest::newRow("File > Save, No") << false << MessageAnswer::No;
+        QTest::newRow("File > Save, Esc") << false << MessageAnswer::Cancel;
+        QTest::newRow("File > Save, Yes") << false << MessageAnswer::Yes;
+        QTest::newRow("close prompt, No") << true << MessageAnswer::No;
+        QTest::newRow("close prompt, Yes") << true << MessageAnswer::Yes;
+    }
+    void aBookChangedOnDiskIsReplacedOnlyWithTheUsersWord()
+    {
+        QFETCH(bool, fromClosePrompt);
+        QFETCH(MessageAnswer, answer);
+        MainWindowFixture app;
+        app.start({entry("A"), entry("B")});
+        app.window->lstNames->setCurrentRow(1);
+        app.platform.answers = {MessageAnswer::Ok};
+        app.trigger("mnuFileDelete");
+        anotherProgramReplacesTheBook(app.platform.directory.path(), OtherBook);
+        app.platform.shown.clear();
+
+        if (fromClosePrompt) {
+            app.platform.answers = {MessageAnswer::Yes, answer};
+            app.close();
+        } else {
+            app.platform.answers = {answer};
+            app.trigger("mnuFileSave");
+        }
+
+        const bool replaced = answer == MessageAnswer::Yes;
+        QCOMPARE(app.platform.shown.size(), fromClosePrompt ? 2 : 1);
+        const ShownMessage &question = app.platform.shown.last();
+        QCOMPARE(question.text, ChangedQuestion);
+        QCOMPARE(question.title, QStringLiteral("Save"));
+        QCOMPARE(question.buttons, MessageButtons::YesNo);
+        QCOMPARE(app.file(), replaced ? bookFileBytes({entry("A")}) : OtherBook);
+        QCOMPARE(app.book.BookChanged, !replaced);
+        QCOMPARE(app.window.isNull(), fromClosePrompt && replaced);
+        QCOMPARE(QDir(app.platform.directory.path()).entryList(QDir::Files | QDir::Hidden), QStringList{BookFileName});
+    }
+
+    void aCopySavingTwiceInARowIsNeverAsked()
+    {
+        MainWindowFixture app;
+        app.start({entry("A"), entry("B")});
+        app.trigger("mnuFileSave");
+        app.window->lstNames->setCurrentRow(1);
+        app.platform.answers = {MessageAnswer::Ok};
+        app.trigger("mnuFileDelete");
+        app.trigger("mnuFileSave");
+        QCOMPARE(app.platform.shown.size(), 1); // the Delete's own question
+        QCOMPARE(app.file(), bookFileBytes({entry("A")}));
+        QVERIFY(!app.book.BookChanged);
+    }
+
+    void aBookMissingAtStartAndCreatedSinceIsAsked()
+    {
+        MainWindowFixture app;
+        app.start(); // no file: the program leaves an empty one
+        QCOMPARE(app.file(), QByteArray());
+        anotherProgramReplacesTheBook(app.platform.directory.path(), OtherBook);
+        app.platform.answers = {MessageAnswer::No};
+        app.trigger("mnuFileSave");
+        QCOMPARE(app.platform.shown.size(), 1);
+        QCOMPARE(app.platform.shown[0].text, ChangedQuestion);
+        QCOMPARE(app.file(), OtherBook);
+    }
+
+    void aSaveTheSystemCannotConfirmIsStillASave_data()
+    {
+        QTest::addColumn<bool>("fromClosePrompt");
+        QTest::newRow("File > Save") << false;
+        QTest::newRow("close prompt, Yes") << true;
+    }
+    void aSaveTheSystemCannotConfirmIsStillASave()
+    {
+        QFETCH(bool, fromClosePrompt);
+        MainWindowFixture app;
+        app.start({entry("A"), entry("B")});
+        app.platform.answers = {MessageAnswer::Ok, MessageAnswer::Yes};
+        app.trigger("mnuFileDelete");
+        {
+            FaultySystemCalls system;
+            system.failures[SaveStep::SyncDirectory] = EIO;
+            if (fromClosePrompt)
+                app.close();
+            else
+                app.trigger("mnuFileSave");
+        }
+        const ShownMessage &report = app.platform.shown.last();
+        QCOMPARE(report.text, QStringLiteral("The phone book was saved to \"%1\", but the system could not confirm "
+                                             "that it reached the disk: %2.")
+                                  .arg(QDir::toNativeSeparators(bookPath(app.platform.directory.path())), strerror(EIO)));
+        QCOMPARE(report.buttons, MessageButtons::Ok);
+        QVERIFY(!app.book.BookChanged);
+        QCOMPARE(app.file(), bookFileBytes({entry("B")}));
+        QCOMPARE(app.window.isNull(), fromClosePrompt);
+    }
+};
+
+QTEST_MAIN(TestFrmPhoneSave)
+#include "test_frmPhone_save.moc"
