@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing Tavorine need,
-# and only those that are missing, so a machine that has them is left alone.
+# and only those that are missing, so a machine that has them is left alone. Packages named
+# as arguments are installed too (scripts/fuzz.sh asks for clang's).
 set -euo pipefail
 
 # desktop-file-utils and appstream validate the installed desktop entry and AppStream
 # data in the tests; dpkg-dev and file let cpack work out the Debian package's dependencies.
 packages=(cmake g++ make qt6-base-dev qt6-svg-dev fonts-liberation fontconfig
-          desktop-file-utils appstream dpkg-dev file)
+          desktop-file-utils appstream dpkg-dev file "$@")
 
 missing=()
 for package in "${packages[@]}"; do

@@ -1,0 +1,80 @@
+// Fuzzes the reading of the phone book file. Any bytes either load as a book or are refused
+// with a reason; the reader's walk over the length fields stops where the records end, and
+// what it leaves out changes nothing; a book that loads saves, and what it saves loads
+// again as the same book and saves to the same bytes.
+
+#include "book/BookFormat.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+// Whether two books hold the same as the file stores it: the last index and every entry's
+// four texts.
+bool sameBook(const PhoneBookStore &a, const PhoneBookStore &b)
+{
+    if (a.LastIndex != b.LastIndex || a.Entries.size() != b.Entries.size())
+        return false;
+    for (qsizetype i = 0; i < a.Entries.size(); ++i) {
+        const PhoneEntry &x = a.Entries[i];
+        const PhoneEntry &y = b.Entries[i];
+        if (x.Name != y.Name || x.Address != y.Address || x.Notes != y.Notes || x.Phones != y.Phones)
+            return false;
+    }
+    return true;
+}
+
+bool hasTextTooLongForTheFile(const PhoneBookStore &book)
+{
+    for (const PhoneEntry &entry : book.Entries)
+        for (const QString *text : {&entry.Name, &entry.Address, &entry.Notes, &entry.Phones})
+            if (text->size() > MaxTextBytes)
+                return true;
+    return false;
+}
+
+// The bytes a reader fed by BookExtent reads of a file holding these, round by round.
+QByteArray boundedRead(const QByteArray &file)
+{
+    BookExtent extent;
+    QByteArray read;
+    for (qsizetype needed; (needed = extent.bytesNeeded(read)) > read.size() && read.size() < file.size();)
+        read = file.left(needed);
+    return read;
+}
+
+void check(bool holds)
+{
+    if (!holds)
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray file = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
+    PhoneBookStore loaded;
+    QString problem;
+    const bool loads = ParseBook(file, loaded, &problem);
+
+    PhoneBookStore readBounded;
+    QString boundedProblem;
+    check(ParseBook(boundedRead(file), readBounded, &boundedProblem) == loads);
+    if (!loads) {
+        check(!problem.isEmpty() && boundedProblem == problem);
+        return 0;
+    }
+    check(loaded.Entries.size() == loaded.LastIndexValue() + 1 && sameBook(loaded, readBounded));
+
+    const std::optional<QByteArray> saved = SerialiseBook(loaded, &problem);
+    if (!saved) {
+        check(hasTextTooLongForTheFile(loaded));
+        return 0;
+    }
+    PhoneBookStore reloaded;
+    check(ParseBook(*saved, reloaded, &problem) && sameBook(loaded, reloaded));
+    check(SerialiseBook(reloaded, &problem) == saved);
+    return 0;
+}
