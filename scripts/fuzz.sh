@@ -10,7 +10,7 @@ bash scripts/install-deps.sh clang libclang-rt-14-dev
 launcher=()
 if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
 cmake -S . -B build-fuzz -DTAVORINE_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" >/dev/null
+    -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" >/dev/null
 cmake --build build-fuzz --target fuzz_book --parallel "$(nproc)"
 mkdir -p build-fuzz/corpus build-fuzz/findings
 exec build-fuzz/fuzz_book -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
