@@ -82,7 +82,8 @@ BookFileResult loadFile(PhoneBookStore &book, const QString &path)
             return unreadable(path, QStringLiteral("it kept appearing and disappearing while it was opened."));
         struct stat status {};
         if (::stat(name.constData(), &status) != 0) {
-            if (errno != ENOENT)
+            // A folder on the way that is a file: there is no book either.
+            if (errno != ENOENT && errno != ENOTDIR)
                 return unreadable(path, systemReason(errno));
             const LinkChainEnd end = FollowLinkChain(name);
             if (end.path != name)

@@ -13,7 +13,7 @@ LinkChainEnd FollowLinkChain(const QByteArray &path)
     for (int followed = 0; followed <= MostLinks; ++followed) {
         struct stat status {};
         if (::lstat(current.constData(), &status) != 0)
-            return errno == ENOENT ? LinkChainEnd{current} : LinkChainEnd{current, errno};
+            return errno == ENOENT || errno == ENOTDIR ? LinkChainEnd{current} : LinkChainEnd{current, errno};
         if (!S_ISLNK(status.st_mode))
             return {current};
         char target[PATH_MAX];

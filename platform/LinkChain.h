@@ -4,7 +4,8 @@
 
 // Where a chain of symbolic links ends: the first name along it that is no link, which
 // need not exist. A path that is no link ends at itself. Paths are the system's bytes, so
-// that names in any encoding are followed exactly.
+// that names in any encoding are followed exactly. A name that cannot exist, because a
+// folder on its way is a file, ends the chain like a missing one.
 struct LinkChainEnd
 {
     QByteArray path;

@@ -5,7 +5,6 @@
 // a second copy of the program.
 
 #include <functional>
-#include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,17 +28,4 @@ inline int waitForChild(pid_t child)
 inline int runInChild(const std::function<int()> &body)
 {
     return waitForChild(startChild(body));
-}
-
-// The same, without root's rights, since root writes through any permission.
-inline int runAsUnprivileged(const std::function<int()> &body)
-{
-    return runInChild([&body] {
-        if (geteuid() == 0) {
-            const passwd *nobody = getpwnam("nobody");
-            if (!nobody || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)
-                return 90;
-        }
-        return body();
-    });
 }

@@ -86,6 +86,7 @@ private slots:
         const QString program = folder.filePath("tavorine");
         QVERIFY(QFile::copy(QCoreApplication::applicationDirPath() + "/tavorine", program));
         const QByteArray programPath = QFile::encodeName(program);
+        const QByteArray folderPath = QFile::encodeName(folder.path());
         const pid_t running = fork();
         if (running == 0) {
             std::signal(SIGXFSZ, SIG_DFL);
@@ -93,6 +94,9 @@ private slots:
             sigemptyset(&none);
             sigprocmask(SIG_SETMASK, &none, nullptr);
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            // Should it take itself for an installed program, its book goes here too.
+            setenv("HOME", folderPath.constData(), 1);
+            setenv("XDG_DATA_HOME", folderPath.constData(), 1);
             execl(programPath.constData(), programPath.constData(), static_cast<char *>(nullptr));
             _exit(127);
         }
@@ -118,6 +122,8 @@ private slots:
         reaper.process = 0;
         QVERIFY(WIFSIGNALED(status));
         QCOMPARE(WTERMSIG(status), SIGKILL);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList({BookFileName, "tavorine"}));
     }
 };
 

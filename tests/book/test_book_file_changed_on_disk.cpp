@@ -4,6 +4,7 @@
 #include "BookFixture.h"
 #include "ChildProcess.h"
 #include "FaultySystemCalls.h"
+#include "Unprivileged.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
