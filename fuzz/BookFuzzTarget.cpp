@@ -14,24 +14,12 @@ namespace {
 // four texts.
 bool sameBook(const PhoneBookStore &a, const PhoneBookStore &b)
 {
-    if (a.LastIndex != b.LastIndex || a.Entries.size() != b.Entries.size())
+    if (a.LastIndex() != b.LastIndex() || a.EntryCount() != b.EntryCount())
         return false;
-    for (qsizetype i = 0; i < a.Entries.size(); ++i) {
-        const PhoneEntry &x = a.Entries[i];
-        const PhoneEntry &y = b.Entries[i];
-        if (x.Name != y.Name || x.Address != y.Address || x.Notes != y.Notes || x.Phones != y.Phones)
+    for (int index = 0; index < a.EntryCount(); ++index)
+        if (a.EntryAt(index) != b.EntryAt(index))
             return false;
-    }
     return true;
-}
-
-bool hasTextTooLongForTheFile(const PhoneBookStore &book)
-{
-    for (const PhoneEntry &entry : book.Entries)
-        for (const QString *text : {&entry.Name, &entry.Address, &entry.Notes, &entry.Phones})
-            if (text->size() > MaxTextBytes)
-                return true;
-    return false;
 }
 
 // The bytes a reader fed by BookExtent reads of a file holding these, round by round.
@@ -66,13 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check(!problem.isEmpty() && boundedProblem == problem);
         return 0;
     }
-    check(loaded.Entries.size() == loaded.LastIndexValue() + 1 && sameBook(loaded, readBounded));
+    check(loaded.EntryCount() == loaded.LastIndexValue() + 1 && sameBook(loaded, readBounded));
 
+    // A loaded book is saved as it was read, so it always fits the file.
     const std::optional<QByteArray> saved = SerialiseBook(loaded, &problem);
-    if (!saved) {
-        check(hasTextTooLongForTheFile(loaded));
-        return 0;
-    }
+    check(saved.has_value());
     PhoneBookStore reloaded;
     check(ParseBook(*saved, reloaded, &problem) && sameBook(loaded, reloaded));
     check(SerialiseBook(reloaded, &problem) == saved);

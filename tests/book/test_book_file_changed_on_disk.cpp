@@ -19,10 +19,11 @@ const QByteArray OldBook = bookFileBytes({{"Old", "", "", "555"}});
 const QByteArray OtherBook = bookFileBytes({{"Other", "", "", "999"}});
 const QByteArray OurBook = bookFileBytes({{"Ours", "", "", "1"}});
 
+// Changes a loaded book of one entry into OurBook, as the editor and Delete do.
 void makeOurs(PhoneBookStore &book)
 {
-    book.Entries = {{"Ours", "", "", "1"}};
-    book.LastIndex = 0;
+    book.AppendEntry({"Ours", "", "", "1"});
+    book.RemoveEntryAt(0);
     book.BookChanged = true;
 }
 
@@ -131,9 +132,9 @@ private slots:
         PhoneBookStore book = loaded();
         makeOurs(book);
         QVERIFY(SaveBook(book, dir_->path()).ok());
-        book.Entries[0].Phones = "2";
+        QVERIFY(book.AppendEntry({"Two", "", "", "2"}));
         QVERIFY(SaveBook(book, dir_->path()).ok());
-        QCOMPARE(readBookFile(dir_->path()), bookFileBytes({{"Ours", "", "", "2"}}));
+        QCOMPARE(readBookFile(dir_->path()), bookFileBytes({{"Ours", "", "", "1"}, {"Two", "", "", "2"}}));
     }
 
     void twoCopiesOnOneBook()
@@ -146,8 +147,7 @@ private slots:
         QVERIFY(SaveBook(second, dir_->path()).ok());
         const QByteArray secondsBook = readBookFile(dir_->path());
 
-        QVERIFY(first.AppendEntry());
-        first.Entries[2].Name = "C";
+        QVERIFY(first.AppendEntry({"C", "", "", ""}));
         QCOMPARE(SaveBook(first, dir_->path()).outcome, BookFileOutcome::ChangedOnDisk);
         QCOMPARE(readBookFile(dir_->path()), secondsBook);
     }

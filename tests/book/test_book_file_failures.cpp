@@ -17,13 +17,19 @@ namespace {
 const QByteArray OldBook = bookFileBytes({{"Old", "address", "notes", "555"}});
 const QByteArray NewBook = bookFileBytes({{"New", "", "", "1"}});
 
-// The book as the program holds it after reading the book in directory, then changed.
-PhoneBookStore bookWithPhones(const QString &directory, const QString &phones)
+// The book as the program holds it after reading the book in directory and changing it
+// into these entries.
+PhoneBookStore changedBook(const QString &directory, const QVector<PhoneEntry> &entries)
 {
-    PhoneBookStore book = bookOfNewEntries({{"New", "", "", phones}});
+    PhoneBookStore book = bookOfNewEntries(entries);
     book.BookFileIdentity = FileIdentity::ofPath(QFile::encodeName(bookPath(directory)));
     book.BookChanged = true;
     return book;
+}
+
+PhoneBookStore bookWithPhones(const QString &directory, const QString &phones)
+{
+    return changedBook(directory, {{"New", "", "", phones}});
 }
 
 QStringList filesIn(const QString &directory)
@@ -136,9 +142,9 @@ private slots:
             QCOMPARE(SaveBook(book, dir_.path()).outcome, BookFileOutcome::SavedUnconfirmed);
         }
         // The next save knows the file as its own and replaces it without asking.
-        book.Entries[0].Phones = "2";
+        QVERIFY(book.AppendEntry({"Two", "", "", "2"}));
         QVERIFY(SaveBook(book, dir_.path()).ok());
-        QCOMPARE(readBookFile(dir_.path()), bookFileBytes({{"New", "", "", "2"}}));
+        QCOMPARE(readBookFile(dir_.path()), bookFileBytes({{"New", "", "", "1"}, {"Two", "", "", "2"}}));
     }
 
     void aFileSizeLimitFailsTheSaveWithTheSystemsReason()
@@ -165,18 +171,11 @@ private slots:
 
     void textTooLongForTheFileIsRefusedBeforeWriting()
     {
-<<<<<<< HEAD
         const QString phones(MaxTextBytes, 'x');
-        PhoneBookStore book = bookOfNewEntries({{"New", "", "", phones}, {"Zed", "", QString(MaxTextBytes + 1, 'y'), ""}});
-        book.BookChanged = true;
-=======
-        PhoneBookStore book = bookWithPhones(dir_.path(), QString(MaxTextBytes, 'x'));
-        book.Entries.append({"Zed", "", QString(MaxTextBytes + 1, 'y'), ""});
-        book.LastIndex = 1;
->>>>>>> ca48552 (Book file under faults: bounded reading, refusal of special files and links to nothing, exclusive creation, unnamed temporaries with leftover clearing, a seam over the save's system calls, saved-but-unconfirmed and changed-on-disk outcomes, the question before overwriting another program's changes)
+        PhoneBookStore book = changedBook(dir_.path(), {{"New", "", "", phones}, {"Zed", "", QString(MaxTextBytes + 1, 'y'), ""}});
         expectFailedSave(book, "Entry 2 (\"Zed\") has notes text that is too long");
 
-        book = bookOfNewEntries({{"New", "", "", phones}, {"Zed", "", QString(MaxTextBytes, 'y'), ""}}); // 65,534 bytes still fit
+        book = changedBook(dir_.path(), {{"New", "", "", phones}, {"Zed", "", QString(MaxTextBytes, 'y'), ""}}); // 65,534 bytes still fit
         QVERIFY(SaveBook(book, dir_.path()).ok());
     }
 

@@ -108,8 +108,7 @@ private slots:
         }
         const QStringList before = namesInDirectory();
 
-        PhoneBookStore book;
-        book.Entries = {{"kept", "", "", ""}};
+        PhoneBookStore book = bookOfNewEntries({{"kept", "", "", ""}});
         alarm(30); // a load that blocks ends the test here instead of hanging it
         const BookFileResult result = LoadBook(book, dir_->path());
         alarm(0);
@@ -117,7 +116,7 @@ private slots:
             ::close(socket);
         QCOMPARE(result.outcome, BookFileOutcome::Unreadable);
         QCOMPARE(result.error, QStringLiteral("The phone book \"%1\" cannot be read: %2").arg(path(), reason));
-        QCOMPARE(book.Entries[0].Name, QStringLiteral("kept"));
+        QCOMPARE(book.NameAt(0), QStringLiteral("kept"));
         QCOMPARE(namesInDirectory(), before);
     }
 
@@ -144,8 +143,9 @@ private slots:
 
         PhoneBookStore book;
         QVERIFY(LoadBook(book, dir_->path()).ok());
-        QCOMPARE(book.Entries[0].Name, QStringLiteral("Ann"));
-        book.Entries[0].Phones = QStringLiteral("777");
+        QCOMPARE(book.NameAt(0), QStringLiteral("Ann"));
+        book.AppendEntry({"Ann", "address", "notes", "777"});
+        book.RemoveEntryAt(0);
         const BookFileResult saved = SaveBook(book, dir_->path());
         QVERIFY2(saved.ok(), qPrintable(saved.error));
 
@@ -178,15 +178,14 @@ private slots:
             QVERIFY(QFile::link(links[i + 1], path(links[i])));
         const QStringList before = namesInDirectory();
 
-        PhoneBookStore book;
-        book.Entries = {{"kept", "", "", ""}};
+        PhoneBookStore book = bookOfNewEntries({{"kept", "", "", ""}});
         const BookFileResult result = LoadBook(book, dir_->path());
         QCOMPARE(result.outcome, BookFileOutcome::Unreadable);
         QCOMPARE(result.error, QStringLiteral("The phone book \"%1\" is a link to \"%2\", which does not exist. "
                                               "Nothing has been created; put the book back there, or remove the "
                                               "link to start a new book.")
                                    .arg(path(), path(pointsTo)));
-        QCOMPARE(book.Entries[0].Name, QStringLiteral("kept"));
+        QCOMPARE(book.NameAt(0), QStringLiteral("kept"));
         QCOMPARE(namesInDirectory(), before);
     }
 
@@ -210,7 +209,7 @@ private slots:
         };
         PhoneBookStore book;
         QVERIFY(LoadBook(book, dir_->path()).ok());
-        QCOMPARE(book.Entries[0].Name, QStringLiteral("Ann"));
+        QCOMPARE(book.NameAt(0), QStringLiteral("Ann"));
         QCOMPARE(readBookFile(dir_->path()), OneEntry);
     }
 
@@ -229,7 +228,7 @@ private slots:
                 return 1;
             PhoneBookStore book;
             const BookFileResult result = LoadBook(book, directory);
-            return result.ok() && book.Entries.size() == 1 && book.Entries[0].Phones == "555" ? 0 : 2;
+            return result.ok() && book.EntryCount() == 1 && book.EntryAt(0).Phones == "555" ? 0 : 2;
         });
         QCOMPARE(code, 0);
     }
@@ -260,7 +259,7 @@ private slots:
                 return 1;
             PhoneBookStore book;
             const BookFileResult result = LoadBook(book, directory);
-            return result.outcome == BookFileOutcome::Unreadable && result.error == expected && book.Entries.isEmpty()
+            return result.outcome == BookFileOutcome::Unreadable && result.error == expected && book.EntryCount() == 0
                        ? 0
                        : 2;
         });
@@ -274,9 +273,9 @@ private slots:
         PhoneBookStore book;
         QVERIFY(LoadBook(book, dir_->path()).ok());
         QCOMPARE(book.LastIndexValue(), MaxEntries - 1);
-        QCOMPARE(book.Entries.size(), MaxEntries);
-        QCOMPARE(book.Entries.first(), PhoneEntry());
-        QCOMPARE(book.Entries.last(), PhoneEntry());
+        QCOMPARE(book.EntryCount(), MaxEntries);
+        QCOMPARE(book.EntryAt(0), PhoneEntry());
+        QCOMPARE(book.EntryAt(MaxEntries - 1), PhoneEntry());
         QCOMPARE(readBookFile(dir_->path()), header);
     }
 
@@ -302,8 +301,8 @@ private slots:
         PhoneBookStore book;
         QVERIFY(LoadBook(book, dir_->path()).ok());
         QStringList loaded;
-        for (const PhoneEntry &entry : book.Entries)
-            loaded.append(entry.Name);
+        for (int index = 0; index < book.EntryCount(); ++index)
+            loaded.append(book.NameAt(index));
         QCOMPARE(loaded, names);
     }
 };

@@ -35,7 +35,8 @@ int saveInChild(const QString &directory, bool unnamedFiles, const QString &phon
         PhoneBookStore book;
         if (!LoadBook(book, directory).ok())
             return 1;
-        book.Entries[0].Phones = phones;
+        book.AppendEntry({"Old", "address", "notes", phones});
+        book.RemoveEntryAt(0);
         FaultySystemCalls system;
         if (!unnamedFiles)
             system.withoutUnnamedFiles();
@@ -87,7 +88,8 @@ private slots:
 
         PhoneBookStore book;
         QVERIFY(LoadBook(book, dir_->path()).ok());
-        book.Entries[0].Phones = "1";
+        book.AppendEntry({"Old", "address", "notes", "1"});
+        book.RemoveEntryAt(0);
         QVERIFY(SaveBook(book, dir_->path()).ok());
         QCOMPARE(filesIn(dir_->path()), QStringList{BookFileName});
         QCOMPARE(readBookFile(dir_->path()), bookFileBytes({{"Old", "address", "notes", "1"}}));
