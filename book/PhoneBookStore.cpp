@@ -59,3 +59,13 @@ void PhoneBookStore::SortByName()
         sorted.push_back(std::move(entries_[size_t(from)]));
     entries_ = std::move(sorted);
 }
+
+void PhoneBookStore::TakeBook(PhoneBookStore &&read)
+{
+    FileStamp = std::move(read.FileStamp);
+    BookFileIdentity = read.BookFileIdentity;
+    bytes_ = std::move(read.bytes_);
+    names_ = std::move(read.names_);
+    entries_ = std::move(read.entries_);
+    lastIndex_ = read.lastIndex_;
+}

@@ -68,6 +68,10 @@ public:
     // exchange sort (equal names may change places, as they always have).
     void SortByName();
 
+    // Takes over the book that another store has read: its entries, LastIndex, FileStamp
+    // and file identity. EditMode, BookChanged and the append listener stay as they are.
+    void TakeBook(PhoneBookStore &&read);
+
     // Called with the new entry's index after each append, so that a list over the book
     // shows the entry at once. An empty function stops the calls.
     void SetAppendListener(std::function<void(int index)> listener) { appendListener_ = std::move(listener); }

@@ -175,14 +175,10 @@ void frmPhone::buildMenus()
              {"mnuHelpAbout", QStringLiteral("&About"), [this] { ShowAbout(); }}});
 }
 
-BookFileResult frmPhone::LoadStep()
+void frmPhone::LoadStep()
 {
-    const BookFileResult result = LoadBook(book_, platform_.BookDirectory());
-    if (!result.ok())
-        return result;
     RefillNameList();
     lstNames->setCurrentRow(0);
-    return result;
 }
 
 void frmPhone::RefillNameList()

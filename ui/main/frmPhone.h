@@ -28,9 +28,8 @@ public:
     frmPhone(PhoneBookStore &book, Platform &platform);
     ~frmPhone() override;
 
-    // Reads the book and shows its first entry. On failure the window must not be shown:
-    // the book file is not one this program may overwrite.
-    BookFileResult LoadStep();
+    // Shows the book, once it has been read: the list of names, and the first entry selected.
+    void LoadStep();
 
     void RefillNameList();
     void ShowSelectedEntry(); // runs on every change of the selection in lstNames
