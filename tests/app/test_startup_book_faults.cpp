@@ -112,6 +112,8 @@ private slots:
             }
         } reaper{running};
         QTRY_VERIFY_WITH_TIMEOUT(ignores(running, SIGXFSZ), 30000);
+        // Its empty book shows that it has read its book and is opening its window.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(QDir(folder.path()).filePath(BookFileName)), 30000);
 
         // A signal with its default action would end the program at once, and its end
         // would then be the signal's; ignored, it changes nothing, and SIGKILL ends it.
