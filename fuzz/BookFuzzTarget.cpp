@@ -10,16 +10,20 @@
 
 namespace {
 
-// Whether two books hold the same as the file stores it: the last index and every entry's
-// four texts.
+// Whether two books hold the same as the file stores it: the last index, every name, the
+// saved bytes of every entry, and the decoded texts of the first entries. Decoding every
+// text of a book that claims thousands of entries would slow the search down tenfold and
+// adds nothing that the saved bytes do not already show.
 bool sameBook(const PhoneBookStore &a, const PhoneBookStore &b)
 {
+    constexpr int DecodedEntries = 64;
     if (a.LastIndex() != b.LastIndex() || a.EntryCount() != b.EntryCount())
         return false;
     for (int index = 0; index < a.EntryCount(); ++index)
-        if (a.EntryAt(index) != b.EntryAt(index))
+        if (a.NameAt(index) != b.NameAt(index) || (index < DecodedEntries && a.EntryAt(index) != b.EntryAt(index)))
             return false;
-    return true;
+    QString problem;
+    return SerialiseBook(a, &problem) == SerialiseBook(b, &problem);
 }
 
 // The bytes a reader fed by BookExtent reads of a file holding these, round by round.
