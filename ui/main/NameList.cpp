@@ -55,6 +55,10 @@ NameList::NameList(QWidget *parent, PhoneBookStore &book)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setUniformItemSizes(true); // a full book lays out at once
+    // The rows beyond the first thousand are laid out just after the window shows, so that a
+    // full book opens as quickly as a small one.
+    setLayoutMode(QListView::Batched);
+    setBatchSize(1000);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) { emit currentRowChanged(current.row()); });
     book_.SetAppendListener([this](int index) { names_->EntryAppended(index); });
