@@ -19,6 +19,13 @@ inline QString bookPath(const QString &directory)
     return QDir(directory).filePath(BookFileName);
 }
 
+// Every name in the folder, hidden ones included, so that a leftover file shows.
+inline QStringList namesInFolder(const QString &directory)
+{
+    return QDir(directory).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                     QDir::Name);
+}
+
 inline void writeBookFile(const QString &directory, const QByteArray &bytes)
 {
     QFile file(bookPath(directory));

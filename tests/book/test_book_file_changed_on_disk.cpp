@@ -42,12 +42,6 @@ class TestBookFileChangedOnDisk : public QObject
 
     QString path(const QString &name = BookFileName) const { return QDir(dir_->path()).filePath(name); }
 
-    QStringList namesInDirectory() const
-    {
-        return QDir(dir_->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                            QDir::Name);
-    }
-
     PhoneBookStore loaded()
     {
         PhoneBookStore book;
@@ -111,20 +105,20 @@ private slots:
             theirs = OldBook;
             break;
         }
-        const QStringList before = namesInDirectory();
+        const QStringList before = namesInFolder(dir_->path());
 
         const BookFileResult asked = SaveBook(book, dir_->path());
         QCOMPARE(asked.outcome, BookFileOutcome::ChangedOnDisk);
         QVERIFY(book.BookChanged);
         QCOMPARE(readBookFile(dir_->path()), theirs);
-        QCOMPARE(namesInDirectory(), before);
+        QCOMPARE(namesInFolder(dir_->path()), before);
 
         const BookFileResult replaced = SaveBook(book, dir_->path(), asked.onDisk);
         QVERIFY2(replaced.ok(), qPrintable(replaced.error));
         QVERIFY(!book.BookChanged);
         QCOMPARE(readBookFile(dir_->path()), OurBook);
         if (change != Change::Deleted)
-            QCOMPARE(namesInDirectory(), before);
+            QCOMPARE(namesInFolder(dir_->path()), before);
     }
 
     void aCopySavingTwiceInARowIsNeverStopped()
@@ -207,7 +201,7 @@ private slots:
         QVERIFY(asked.error.isEmpty());
         QVERIFY(book.BookChanged);
         QCOMPARE(readBookFile(dir_->path()), OtherBook);
-        QCOMPARE(namesInDirectory(), QStringList{BookFileName});
+        QCOMPARE(namesInFolder(dir_->path()), QStringList{BookFileName});
 
         // Agreeing to replace one change does not agree to replace the next.
         writeBookFile(dir_->path(), OldBook + "more");

@@ -56,12 +56,6 @@ class TestBookFileOpening : public QObject
 
     QString path(const QString &name = BookFileName) const { return QDir(dir_->path()).filePath(name); }
 
-    QStringList namesInDirectory() const
-    {
-        return QDir(dir_->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                            QDir::Name);
-    }
-
 private slots:
     void init() { dir_ = std::make_unique<QTemporaryDir>(); }
 
@@ -106,7 +100,7 @@ private slots:
             QVERIFY(QFile::link(QStringLiteral("link2"), path()));
             break;
         }
-        const QStringList before = namesInDirectory();
+        const QStringList before = namesInFolder(dir_->path());
 
         PhoneBookStore book = bookOfNewEntries({{"kept", "", "", ""}});
         alarm(30); // a load that blocks ends the test here instead of hanging it
@@ -117,7 +111,7 @@ private slots:
         QCOMPARE(result.outcome, BookFileOutcome::Unreadable);
         QCOMPARE(result.error, QStringLiteral("The phone book \"%1\" cannot be read: %2").arg(path(), reason));
         QCOMPARE(book.NameAt(0), QStringLiteral("kept"));
-        QCOMPARE(namesInDirectory(), before);
+        QCOMPARE(namesInFolder(dir_->path()), before);
     }
 
     void aChainOfLinksIsFollowedAndKept_data()
@@ -139,7 +133,7 @@ private slots:
         real.close();
         for (int i = 0; i < links.size(); i += 2)
             QVERIFY(QFile::link(QString(links[i + 1]).replace("<dir>", dir_->path()), path(links[i])));
-        const QStringList before = namesInDirectory();
+        const QStringList before = namesInFolder(dir_->path());
 
         PhoneBookStore book;
         QVERIFY(LoadBook(book, dir_->path()).ok());
@@ -157,7 +151,7 @@ private slots:
         QFile reread(path("real.dat"));
         QVERIFY(reread.open(QIODevice::ReadOnly));
         QCOMPARE(reread.readAll(), bookFileBytes({{"Ann", "address", "notes", "777"}}));
-        QCOMPARE(namesInDirectory(), before);
+        QCOMPARE(namesInFolder(dir_->path()), before);
         QCOMPARE(QDir(path("sub")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(),
                  links.contains("sub/link2") ? 1 : 0);
     }
@@ -176,7 +170,7 @@ private slots:
         QFETCH(QString, pointsTo);
         for (int i = 0; i < links.size(); i += 2)
             QVERIFY(QFile::link(links[i + 1], path(links[i])));
-        const QStringList before = namesInDirectory();
+        const QStringList before = namesInFolder(dir_->path());
 
         PhoneBookStore book = bookOfNewEntries({{"kept", "", "", ""}});
         const BookFileResult result = LoadBook(book, dir_->path());
@@ -186,7 +180,7 @@ private slots:
                                               "link to start a new book.")
                                    .arg(path(), path(pointsTo)));
         QCOMPARE(book.NameAt(0), QStringLiteral("kept"));
-        QCOMPARE(namesInDirectory(), before);
+        QCOMPARE(namesInFolder(dir_->path()), before);
     }
 
     void aLoopOfLinksIsRefused()
