@@ -10,20 +10,21 @@
 
 namespace {
 
-// Whether two books hold the same as the file stores it: the last index, every name, the
-// saved bytes of every entry, and the decoded texts of the first entries. Decoding every
-// text of a book that claims thousands of entries would slow the search down tenfold and
-// adds nothing that the saved bytes do not already show.
-bool sameBook(const PhoneBookStore &a, const PhoneBookStore &b)
+// Whether a book holds what a loaded book saved as: the same last index, every name, the
+// decoded texts of the first entries, and the same bytes when saved. Decoding every text of
+// a book that claims thousands of entries would slow the search down tenfold and adds
+// nothing that the saved bytes do not already show.
+bool holdsTheSame(const PhoneBookStore &book, const PhoneBookStore &loaded, const QByteArray &loadedSaved)
 {
     constexpr int DecodedEntries = 64;
-    if (a.LastIndex() != b.LastIndex() || a.EntryCount() != b.EntryCount())
+    if (book.LastIndex() != loaded.LastIndex() || book.EntryCount() != loaded.EntryCount())
         return false;
-    for (int index = 0; index < a.EntryCount(); ++index)
-        if (a.NameAt(index) != b.NameAt(index) || (index < DecodedEntries && a.EntryAt(index) != b.EntryAt(index)))
+    for (int index = 0; index < book.EntryCount(); ++index)
+        if (book.NameAt(index) != loaded.NameAt(index)
+            || (index < DecodedEntries && book.EntryAt(index) != loaded.EntryAt(index)))
             return false;
     QString problem;
-    return SerialiseBook(a, &problem) == SerialiseBook(b, &problem);
+    return SerialiseBook(book, &problem) == loadedSaved;
 }
 
 // The bytes a reader fed by BookExtent reads of a file holding these, round by round.
@@ -51,20 +52,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QString problem;
     const bool loads = ParseBook(file, loaded, &problem);
 
+    // What the reader leaves out of a longer file changes nothing.
+    const QByteArray bounded = boundedRead(file);
     PhoneBookStore readBounded;
     QString boundedProblem;
-    check(ParseBook(boundedRead(file), readBounded, &boundedProblem) == loads);
+    const bool boundedDiffers = bounded.size() != file.size();
+    if (boundedDiffers)
+        check(ParseBook(bounded, readBounded, &boundedProblem) == loads);
     if (!loads) {
-        check(!problem.isEmpty() && boundedProblem == problem);
+        check(!problem.isEmpty() && (!boundedDiffers || boundedProblem == problem));
         return 0;
     }
-    check(loaded.EntryCount() == loaded.LastIndexValue() + 1 && sameBook(loaded, readBounded));
+    check(loaded.EntryCount() == loaded.LastIndexValue() + 1);
 
-    // A loaded book is saved as it was read, so it always fits the file.
+    // A loaded book is saved as it was read, so it always fits the file; what it saves
+    // loads again as the same book.
     const std::optional<QByteArray> saved = SerialiseBook(loaded, &problem);
     check(saved.has_value());
+    if (boundedDiffers)
+        check(holdsTheSame(readBounded, loaded, *saved));
     PhoneBookStore reloaded;
-    check(ParseBook(*saved, reloaded, &problem) && sameBook(loaded, reloaded));
-    check(SerialiseBook(reloaded, &problem) == saved);
+    check(ParseBook(*saved, reloaded, &problem) && holdsTheSame(reloaded, loaded, *saved));
     return 0;
 }
