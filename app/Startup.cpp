@@ -44,7 +44,9 @@ private:
 
 frmPhone *OpenMainWindow(PhoneBookStore &book, Platform &platform)
 {
-    BookReading reading(platform.BookDirectory());
+    // Where the book lives is decided once: the folder it is read from is the one it is saved to.
+    const QString bookDirectory = platform.BookDirectory();
+    BookReading reading(bookDirectory);
     auto *window = new frmPhone(book, platform);
     const BookFileResult loaded = reading.finish();
     if (!loaded.ok()) {
@@ -53,7 +55,7 @@ frmPhone *OpenMainWindow(PhoneBookStore &book, Platform &platform)
         return nullptr;
     }
     book.TakeBook(std::move(reading.book()));
-    window->LoadStep();
+    window->LoadStep(bookDirectory);
     window->show();
     return window;
 }

@@ -175,8 +175,9 @@ void frmPhone::buildMenus()
              {"mnuHelpAbout", QStringLiteral("&About"), [this] { ShowAbout(); }}});
 }
 
-void frmPhone::LoadStep()
+void frmPhone::LoadStep(const QString &bookDirectory)
 {
+    bookDirectory_ = bookDirectory;
     RefillNameList();
     lstNames->setCurrentRow(0);
 }

@@ -28,8 +28,9 @@ public:
     frmPhone(PhoneBookStore &book, Platform &platform);
     ~frmPhone() override;
 
-    // Shows the book, once it has been read: the list of names, and the first entry selected.
-    void LoadStep();
+    // Shows the book, once it has been read from bookDirectory: the list of names, and the
+    // first entry selected. Every save writes the book back to that folder.
+    void LoadStep(const QString &bookDirectory);
 
     void RefillNameList();
     void ShowSelectedEntry(); // runs on every change of the selection in lstNames
@@ -72,6 +73,7 @@ private:
 
     PhoneBookStore &book_;
     Platform &platform_;
+    QString bookDirectory_;
     QPointer<frmNewName> editor_;
     QPointer<frmSplashPhoneBook> about_;
 };

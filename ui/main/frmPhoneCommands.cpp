@@ -43,16 +43,15 @@ bool frmPhone::Save()
 {
     if (!confirmUnstorableCharacters())
         return false;
-    const QString directory = platform_.BookDirectory();
     // A book kept in the user's data folder makes that folder on its first save.
-    const QString folderProblem = CreateBookDirectory(directory);
+    const QString folderProblem = CreateBookDirectory(bookDirectory_);
     if (!folderProblem.isEmpty()) {
         platform_.ShowMessage(this, QStringLiteral("The phone book could not be saved: the folder \"%1\" could not be "
                                                    "created: %2.")
-                                        .arg(QDir::toNativeSeparators(directory), folderProblem));
+                                        .arg(QDir::toNativeSeparators(bookDirectory_), folderProblem));
         return false;
     }
-    BookFileResult result = SaveBook(book_, directory);
+    BookFileResult result = SaveBook(book_, bookDirectory_);
     // Another copy of the program, or a restored backup, wrote the file since this copy read
     // or wrote it; replacing it would lose that work without a word, so the user decides.
     while (result.outcome == BookFileOutcome::ChangedOnDisk) {
@@ -61,7 +60,7 @@ bool frmPhone::Save()
                            "Replace it with the phone book shown here? The other changes will be lost.");
         if (platform_.ShowMessage(this, question, QStringLiteral("Save"), MessageButtons::YesNo) != MessageAnswer::Yes)
             return false;
-        result = SaveBook(book_, directory, result.onDisk);
+        result = SaveBook(book_, bookDirectory_, result.onDisk);
     }
     if (!result.ok())
         platform_.ShowMessage(this, result.error);
