@@ -4,7 +4,7 @@
 #include "platform/MessageDialog.h"
 
 #include <QCoreApplication>
-#include <QStandardPaths>
+#include <QDir>
 
 QString Platform::ProgramDirectory() const
 {
@@ -15,7 +15,8 @@ QString Platform::BookDirectory() const
 {
     const QString programDirectory = ProgramDirectory();
     return ChooseBookDirectory(programDirectory, ProbeProgramFolder(programDirectory),
-                               QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+                               UserDataDirectory(qgetenv("XDG_DATA_HOME"), QDir::homePath(),
+                                                 QCoreApplication::applicationName()));
 }
 
 MessageAnswer Platform::ShowMessage(QWidget *owner, const QString &text, const QString &title, MessageButtons buttons)
