@@ -19,6 +19,11 @@ using BookFileAccess::SystemError;
 constexpr int ReadAttempts = 5;
 constexpr int PauseBetweenReadsMs = 20;
 
+// How long a file that ends before its records must have been left alone to count as one
+// that does: a writer that empties the file and writes it again, stopped part-way by a
+// busy machine, leaves such a file for a moment.
+constexpr int ShortFileQuietMs = 1000;
+
 // A file larger than this is walked by its length fields before any of it is held, so that
 // the whole book is asked of memory at once and a book too large for it is told at once.
 // Any real book is smaller: a full one of 250-byte texts is about 33 MB.
@@ -82,8 +87,8 @@ bool readInto(ReadableFile &file, QByteArray &bytes, qsizetype offset, SystemErr
 }
 
 // Reads the bytes that the book's records need, and no more; a file that ends early gives
-// what it holds. Returns false when the read fails.
-bool readBookBytes(ReadableFile &file, qint64 fileSize, QByteArray &bytes, SystemError &error)
+// what it holds, and ended then says so. Returns false when the read fails.
+bool readBookBytes(ReadableFile &file, qint64 fileSize, QByteArray &bytes, bool &ended, SystemError &error)
 {
     BookExtent extent;
     for (qsizetype needed; (needed = extent.bytesNeeded(bytes)) > bytes.size();) {
@@ -96,13 +101,18 @@ bool readBookBytes(ReadableFile &file, qint64 fileSize, QByteArray &bytes, Syste
             if (size < 0)
                 return false;
             bytes.resize(qsizetype(size));
-            return readInto(file, bytes, had, error);
+            if (!readInto(file, bytes, had, error))
+                return false;
+            ended = extent.bytesNeeded(bytes) > bytes.size();
+            return true;
         }
         bytes.resize(needed);
         if (!readInto(file, bytes, had, error))
             return false;
-        if (bytes.size() < needed)
+        if (bytes.size() < needed) {
+            ended = true;
             break;
+        }
     }
     return true;
 }
@@ -141,14 +151,21 @@ BookFileResult loadFile(PhoneBookStore &book, const QString &path)
         case Opening::Opened:
             break;
         }
-        // What was read is a book only when the file was the same before and after.
-        identity = opening.file->identity();
+        // What was read is a book only when the file was the same before and after. A file
+        // that ends before its records may be one that a writer has emptied and not yet
+        // written again: it is taken only when it stays so for a moment.
+        const std::optional<FileIdentity> before = opening.file->identity();
+        if (!before)
+            continue;
         SystemError error;
         bytes.clear();
-        if (!readBookBytes(*opening.file, identity.size, bytes, error))
+        bool ended = false;
+        if (!readBookBytes(*opening.file, before->size, bytes, ended, error))
             return unreadable(path, error.reason + '.');
-        if (opening.file->identity() == identity)
+        if (opening.file->identity(ended ? ShortFileQuietMs : 0) == before) {
+            identity = *before;
             break;
+        }
     }
 
     QString problem;

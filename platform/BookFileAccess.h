@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace BookFileAccess {
 
@@ -28,10 +29,13 @@ class ReadableFile
 public:
     virtual ~ReadableFile() = default;
 
-    // The open file's identity now. It is taken only once the system's clock has passed the
-    // file's last change, so that any write after it changes the identity, even one in the
-    // same tick of the clock that stamps the files.
-    virtual FileIdentity identity() = 0;
+    // The open file's identity, once it has been left unchanged for quietMilliseconds. It is
+    // taken only once the system's clock has passed the file's last change, so that any write
+    // after it changes the identity, even one in the same tick of the clock that stamps the
+    // files. A change seen while it waits ends the wait, with the changed identity. Nothing
+    // when the file was written again all through a wait a little longer than
+    // quietMilliseconds: it is being written.
+    virtual std::optional<FileIdentity> identity(int quietMilliseconds = 0) = 0;
 
     // Reads up to size bytes from offset on. Returns how many were read, 0 past the end of
     // the file, or -1 with error set.

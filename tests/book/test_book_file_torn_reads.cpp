@@ -1,0 +1,251 @@
+// A book that another program writes while it is read is never taken for a book: the load
+// reads again, and when the file keeps changing it refuses it and says so, leaving the
+// store as it was. A file that really ends before its records still loads as the format says.
+
+#include "BookFixture.h"
+#include "ChildProcess.h"
+
+#include "platform/BookFileAccess.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// Two books of different lengths and texts, so that any mix of them is neither.
+const QByteArray BookA = bookFileBytes({{"Ann", "1 Elm Street", "", "555-0100"}, {"Bob", "", "notes", "555-0101"}});
+const QByteArray BookB = bookFileBytes(
+    {{"Zed", "", "", "9"}, {"Yve", QByteArray(3000, 'y'), "", ""}, {"Xan", "", QByteArray(5000, 'x'), "1"}});
+
+QVector<PhoneEntry> entriesOfFile(const QByteArray &bytes)
+{
+    PhoneBookStore book;
+    QString problem;
+    if (!ParseBook(bytes, book, &problem))
+        qFatal("a test book does not parse");
+    return entriesOf(book);
+}
+
+// Stands between the reader and the file, and runs duringRead just before each read.
+class InterruptedFile : public BookFileAccess::ReadableFile
+{
+public:
+    InterruptedFile(std::unique_ptr<ReadableFile> file, std::function<void()> duringRead)
+        : file_(std::move(file)), duringRead_(std::move(duringRead))
+    {
+    }
+    std::optional<FileIdentity> identity(int quietMilliseconds) override { return file_->identity(quietMilliseconds); }
+    qint64 readAt(qint64 offset, char *into, qint64 size, BookFileAccess::SystemError &error) override
+    {
+        duringRead_();
+        return file_->readAt(offset, into, size, error);
+    }
+
+private:
+    std::unique_ptr<ReadableFile> file_;
+    std::function<void()> duringRead_;
+};
+
+// Makes every file the reader opens run duringRead before each read, while it exists.
+struct WriterDuringReads
+{
+    explicit WriterDuringReads(std::function<void()> duringRead)
+    {
+        BookFileAccess::wrapOpenedFilesForTesting([duringRead](std::unique_ptr<BookFileAccess::ReadableFile> file) {
+            return std::make_unique<InterruptedFile>(std::move(file), duringRead);
+        });
+    }
+    ~WriterDuringReads() { BookFileAccess::wrapOpenedFilesForTesting({}); }
+};
+
+// Writes bytes over the start of the file, keeping what lies behind them.
+void writeInPlace(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite) || file.write(bytes) != bytes.size())
+        qFatal("cannot write the test book in place");
+}
+
+enum class Rewrite { TruncateAndWrite, InPlace };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Rewrite)
+
+class TestBookFileTornReads : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> dir_; // a new one for each test
+
+    QString path() const { return bookPath(dir_->path()); }
+
+    QString keptChanging() const
+    {
+        return QStringLiteral("The phone book \"%1\" cannot be read: it kept changing while it was read; another "
+                              "program may be writing it. Nothing has been loaded. Close that program, or wait "
+                              "until it has finished, and start Tavorine again.")
+            .arg(path());
+    }
+
+private slots:
+    void init() { dir_ = std::make_unique<QTemporaryDir>(); }
+
+    void aFileWrittenOnceDuringTheReadIsReadAgainWhole_data()
+    {
+        QTest::addColumn<Rewrite>("rewrite");
+        QTest::newRow("truncated and written") << Rewrite::TruncateAndWrite;
+        QTest::newRow("written in place, same size") << Rewrite::InPlace;
+    }
+    void aFileWrittenOnceDuringTheReadIsReadAgainWhole()
+    {
+        QFETCH(Rewrite, rewrite);
+        // The same length, so that only the bytes and the time of the write tell the books apart.
+        const QByteArray before = bookFileBytes({{"Ann", "", "", "555"}, {"Bob", "", "", "556"}});
+        const QByteArray after = bookFileBytes({{"Cid", "", "", "777"}, {"Dee", "", "", "778"}});
+        writeBookFile(dir_->path(), before);
+        bool written = false;
+        PhoneBookStore book;
+        BookFileResult result;
+        {
+            // The other program's write lands between the first read and the next.
+            int reads = 0;
+            WriterDuringReads writer([&] {
+                if (++reads == 2 && !written) {
+                    written = true;
+                    if (rewrite == Rewrite::TruncateAndWrite)
+                        writeBookFile(dir_->path(), after);
+                    else
+                        writeInPlace(path(), after);
+                }
+            });
+            result = LoadBook(book, dir_->path());
+        }
+        QVERIFY(written);
+        QVERIFY2(result.ok(), qPrintable(result.error));
+        QCOMPARE(entriesOf(book), entriesOfFile(after));
+        QCOMPARE(book.BookFileIdentity, FileIdentity::ofPath(path()));
+    }
+
+    void aFileThatKeepsChangingIsRefusedAndNothingLoaded()
+    {
+        writeBookFile(dir_->path(), BookA);
+        PhoneBookStore book = bookOfNewEntries({{"kept", "", "", ""}});
+        BookFileResult result;
+        {
+            bool toggle = false;
+            WriterDuringReads writer([&] {
+                toggle = !toggle;
+                writeBookFile(dir_->path(), toggle ? BookB : BookA);
+            });
+            result = LoadBook(book, dir_->path());
+        }
+        QCOMPARE(result.outcome, BookFileOutcome::Unreadable);
+        QCOMPARE(result.error, keptChanging());
+        QCOMPARE(book.EntryCount(), 1);
+        QCOMPARE(book.NameAt(0), QStringLiteral("kept"));
+    }
+
+    void aFileTruncatedWhileReadIsNeverABlankOrShortBook()
+    {
+        // The other program empties the file during the read and writes it a moment later.
+        writeBookFile(dir_->path(), BookB);
+        PhoneBookStore book;
+        BookFileResult result;
+        std::thread writing;
+        {
+            int reads = 0;
+            WriterDuringReads writer([&] {
+                if (++reads == 2) {
+                    writeBookFile(dir_->path(), QByteArray());
+                    writing = std::thread([this] {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                        writeBookFile(dir_->path(), BookA);
+                    });
+                }
+            });
+            result = LoadBook(book, dir_->path());
+        }
+        writing.join();
+        QVERIFY2(result.ok(), qPrintable(result.error));
+        QCOMPARE(entriesOf(book), entriesOfFile(BookA));
+    }
+
+    void loadsWhileAnotherProgramRewritesTheBookAreWholeOrRefused_data()
+    {
+        QTest::addColumn<Rewrite>("rewrite");
+        QTest::newRow("truncates and writes, in a loop") << Rewrite::TruncateAndWrite;
+        QTest::newRow("writes in place, in a loop") << Rewrite::InPlace;
+    }
+    void loadsWhileAnotherProgramRewritesTheBookAreWholeOrRefused()
+    {
+        QFETCH(Rewrite, rewrite);
+        writeBookFile(dir_->path(), BookB);
+        const QString bookFile = path();
+        const pid_t writer = startChild([bookFile, rewrite] {
+            const QByteArray name = QFile::encodeName(bookFile);
+            for (bool a = true;; a = !a) {
+                const QByteArray &bytes = a ? BookA : BookB;
+                const int file = ::open(name.constData(), O_WRONLY | (rewrite == Rewrite::TruncateAndWrite ? O_TRUNC : 0));
+                // Written in pieces, as a program writing field by field does.
+                for (qsizetype at = 0; file >= 0 && at < bytes.size(); at += 512)
+                    if (::write(file, bytes.constData() + at, size_t(std::min<qsizetype>(512, bytes.size() - at))) < 0)
+                        return 1;
+                ::close(file);
+            }
+        });
+        const QVector<PhoneEntry> a = entriesOfFile(BookA);
+        const QVector<PhoneEntry> b = entriesOfFile(BookB);
+        int whole = 0;
+        int refused = 0;
+        int torn = 0;
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 1500) {
+            PhoneBookStore book;
+            const BookFileResult result = LoadBook(book, dir_->path());
+            if (!result.ok()) {
+                QCOMPARE(result.error, keptChanging());
+                ++refused;
+                continue;
+            }
+            const QVector<PhoneEntry> loaded = entriesOf(book);
+            // A book written in place over a longer one keeps the longer one's tail after its
+            // records, which is no part of it.
+            if (loaded == a || loaded == b)
+                ++whole;
+            else
+                ++torn;
+        }
+        kill(writer, SIGKILL);
+        waitForChild(writer);
+        qInfo("%d loads whole, %d refused, %d torn", whole, refused, torn);
+        QCOMPARE(torn, 0);
+    }
+
+    void aFileThatEndsBeforeItsRecordsLoadsWithBlankEntries()
+    {
+        // Cut inside the second entry's address: its missing bytes and the third entry are blank.
+        const QByteArray whole = bookFileBytes({{"Ann", "", "", "1"}, {"Bob", "12 Oak Lane", "", "2"}, {"Cid", "", "", "3"}});
+        const QByteArray cut = whole.left(whole.indexOf("Oak"));
+        writeBookFile(dir_->path(), cut);
+        PhoneBookStore book;
+        QVERIFY(LoadBook(book, dir_->path()).ok());
+        QCOMPARE(book.EntryCount(), 3);
+        QCOMPARE(book.EntryAt(0), PhoneEntry({"Ann", "", "", "1"}));
+        QCOMPARE(book.NameAt(1), QStringLiteral("Bob"));
+        QCOMPARE(book.EntryAt(1).Address, QStringLiteral("12 ") + QString(8, QChar(0)));
+        QCOMPARE(book.EntryAt(2), PhoneEntry());
+        QCOMPARE(readBookFile(dir_->path()), cut);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBookFileTornReads)
+#include "test_book_file_torn_reads.moc"
