@@ -4,12 +4,37 @@
 #include "ChildProcess.h"
 #include "MainWindowFixture.h"
 
+#include "platform/BookFileAccess.h"
+
 #include <csignal>
 #include <sys/stat.h>
 
 namespace {
 
-enum class Thing { Fifo, LinkToNothing, LinkToDevice };
+enum class Thing { Fifo, LinkToNothing, LinkToDevice, KeepsChanging };
+
+// Stands between the reader and the book, and has another program write the book before
+// every read the reader makes.
+class RewrittenWhileRead : public BookFileAccess::ReadableFile
+{
+public:
+    RewrittenWhileRead(std::unique_ptr<ReadableFile> file, QString directory)
+        : file_(std::move(file)), directory_(std::move(directory))
+    {
+    }
+    std::optional<FileIdentity> identity(int quietMilliseconds) override { return file_->identity(quietMilliseconds); }
+    qint64 readAt(qint64 offset, char *into, qint64 size, BookFileAccess::SystemError &error) override
+    {
+        ++writes_;
+        writeBookFile(directory_, bookFileBytes({{"Entry " + QByteArray::number(writes_), "", "", ""}}));
+        return file_->readAt(offset, into, size, error);
+    }
+
+private:
+    std::unique_ptr<ReadableFile> file_;
+    QString directory_;
+    inline static int writes_ = 0;
+};
 
 // Whether the process ignores the signal, as its status in /proc says.
 bool ignores(pid_t process, int signal)
@@ -46,6 +71,11 @@ private slots:
         QTest::newRow("link to a device") << Thing::LinkToDevice
                                           << "The phone book \"%1\" cannot be read: it is a device, not an ordinary "
                                              "file.";
+        QTest::newRow("written all the while it is read")
+            << Thing::KeepsChanging
+            << "The phone book \"%1\" cannot be read: it kept changing while it was read; another program may be "
+               "writing it. Nothing has been loaded. Close that program, or wait until it has finished, and start "
+               "Tavorine again.";
     }
     void aBookThatIsNoOrdinaryFileIsRefusedAtStart()
     {
@@ -64,11 +94,18 @@ private slots:
         case Thing::LinkToDevice:
             QVERIFY(QFile::link("/dev/zero", bookPath(directory)));
             break;
+        case Thing::KeepsChanging:
+            writeBookFile(directory, bookFileBytes({{"Entry 0", "", "", ""}}));
+            BookFileAccess::wrapOpenedFilesForTesting([directory](std::unique_ptr<BookFileAccess::ReadableFile> file) {
+                return std::make_unique<RewrittenWhileRead>(std::move(file), directory);
+            });
+            break;
         }
         PhoneBookStore store;
         alarm(30); // a start that blocks ends the test here instead of hanging it
         QCOMPARE(OpenMainWindow(store, platform), nullptr);
         alarm(0);
+        BookFileAccess::wrapOpenedFilesForTesting({});
         QCOMPARE(platform.shown.size(), 1);
         QCOMPARE(platform.shown[0].text, message.replace("%1", bookPath(directory)).replace("%2", directory));
         QCOMPARE(platform.shown[0].buttons, MessageButtons::Ok);

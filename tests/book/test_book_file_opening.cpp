@@ -183,6 +183,26 @@ private slots:
         QCOMPARE(namesInFolder(dir_->path()), before);
     }
 
+    void aRelativeFolderNamesTheSameBookBeforeAndAfterTheLoadChangesFolder()
+    {
+        // The folder is named from the current folder; the load makes it the current folder.
+        QVERIFY(QDir(dir_->path()).mkpath("rel/data"));
+        writeBookFile(dir_->path() + "/rel/data", OneEntry);
+        QVERIFY(QDir::setCurrent(dir_->path()));
+        PhoneBookStore book;
+        const BookFileResult loaded = LoadBook(book, "rel/data");
+        QVERIFY2(loaded.ok(), qPrintable(loaded.error));
+        QCOMPARE(book.NameAt(0), QStringLiteral("Ann"));
+        QCOMPARE(QDir::currentPath(), QDir(dir_->path() + "/rel/data").canonicalPath());
+
+        QVERIFY(QDir::setCurrent(dir_->path()));
+        book.AppendEntry({"Bob", "", "", ""});
+        const BookFileResult saved = SaveBook(book, "rel/data");
+        QVERIFY2(saved.ok(), qPrintable(saved.error));
+        QCOMPARE(readBookFile(dir_->path() + "/rel/data"), bookFileBytes({{"Ann", "address", "notes", "555"}, {"Bob", "", "", ""}}));
+        QCOMPARE(namesInFolder(dir_->path() + "/rel/data"), QStringList{BookFileName});
+    }
+
     void aLoopOfLinksIsRefused()
     {
         QVERIFY(QFile::link("other", path()));

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 // For everyone, so that the rights of the user who runs the check decide.
@@ -73,13 +75,50 @@ private slots:
         QCOMPARE(answer, place);
     }
 
-    void missingBookFolderIsCreatedWithTheFoldersAbove()
+    void userDataFolderFollowsAnAbsoluteXdgDataHomeOnly_data()
+    {
+        QTest::addColumn<QByteArray>("xdgDataHome");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("unset") << QByteArray() << "/home/ann/.local/share/Tavorine";
+        QTest::newRow("absolute") << QByteArray("/data/ann") << "/data/ann/Tavorine";
+        QTest::newRow("absolute, with a trailing slash") << QByteArray("/data/ann/") << "/data/ann/Tavorine";
+        QTest::newRow("relative: ignored") << QByteArray("rel/data") << "/home/ann/.local/share/Tavorine";
+        QTest::newRow("relative to the current folder: ignored") << QByteArray("./data")
+                                                                 << "/home/ann/.local/share/Tavorine";
+    }
+    void userDataFolderFollowsAnAbsoluteXdgDataHomeOnly()
+    {
+        QFETCH(QByteArray, xdgDataHome);
+        QFETCH(QString, folder);
+        QCOMPARE(UserDataDirectory(xdgDataHome, "/home/ann", "Tavorine"), folder);
+    }
+
+    void missingBookFolderIsCreatedWithTheFoldersAboveForItsOwnerAlone()
     {
         QTemporaryDir home;
+        QVERIFY(QFile::setPermissions(home.path(), WritableFolder));
         const QString folder = home.path() + "/.local/share/Tavorine";
-        QCOMPARE(CreateBookDirectory(folder), QString());
+        const mode_t umask = ::umask(0);
+        const QString problem = CreateBookDirectory(folder);
+        ::umask(umask);
+        QCOMPARE(problem, QString());
         QVERIFY(QFileInfo(folder).isDir());
+        const QFile::Permissions ownerAlone = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser
+                                              | QFile::WriteUser | QFile::ExeUser;
+        for (const QString &created : {folder, home.path() + "/.local/share", home.path() + "/.local"})
+            QCOMPARE(QFile::permissions(created), ownerAlone);
+        QCOMPARE(QFile::permissions(home.path()) & QFile::WriteOther, QFile::WriteOther); // not its to change
         QCOMPARE(CreateBookDirectory(folder), QString()); // already there
+    }
+
+    void bookFolderUnderALinkToNothingSaysSo()
+    {
+        QTemporaryDir home;
+        QVERIFY(QFile::link(home.filePath("gone"), home.filePath("data")));
+        QCOMPARE(CreateBookDirectory(home.filePath("data/Tavorine")),
+                 QStringLiteral("\"%1\" is a link to \"%2\", which does not exist")
+                     .arg(home.filePath("data"), home.filePath("gone")));
+        QVERIFY(!QFileInfo::exists(home.filePath("gone")));
     }
 
     void bookFolderThatCannotBeCreatedGivesTheReason()
