@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QThread>
 
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -94,16 +95,22 @@ bool readBookBytes(ReadableFile &file, qint64 fileSize, QByteArray &bytes, bool 
     for (qsizetype needed; (needed = extent.bytesNeeded(bytes)) > bytes.size();) {
         const qsizetype had = bytes.size();
         if (fileSize > WalkFieldsAbove && extent.headerWalked()) {
-            // The rest is measured before it is read.
+            // The rest is measured before it is read, and held in one piece of memory of the
+            // book's size, the zeros of a short file's missing bytes included.
             const qint64 size = extent.finishWalk(fileSize, [&](qint64 offset, char field[2]) {
                 return file.readAt(offset, field, 2, error) >= 0;
             });
             if (size < 0)
                 return false;
-            bytes.resize(qsizetype(size));
+            QByteArray whole(qsizetype(size), Qt::Uninitialized);
+            std::copy(bytes.cbegin(), bytes.cend(), whole.data());
+            bytes = std::move(whole);
+            const qsizetype end = had + std::max<qint64>(0, std::min(size, fileSize) - had);
+            bytes.truncate(end);
             if (!readInto(file, bytes, had, error))
                 return false;
-            ended = extent.bytesNeeded(bytes) > bytes.size();
+            ended = bytes.size() < size;
+            bytes.append(size - bytes.size(), '\0');
             return true;
         }
         bytes.resize(needed);

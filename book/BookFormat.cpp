@@ -312,7 +312,7 @@ qint64 BookExtent::finishWalk(qint64 fileSize, const std::function<bool(qint64 o
 {
     // A header that is no book's is all the parser needs to say so.
     if (textsLeft_ < 0)
-        return std::min<qint64>(StampBytes + 4, fileSize);
+        return StampBytes + 4;
     while (textsLeft_ > 0 && next_ < fileSize) {
         char field[2] = {0, 0};
         if (!fieldAt(next_, field))
@@ -320,5 +320,5 @@ qint64 BookExtent::finishWalk(qint64 fileSize, const std::function<bool(qint64 o
         next_ += 2 + unsigned16At(field);
         --textsLeft_;
     }
-    return std::min<qint64>(next_ + 2 * std::max<qint64>(textsLeft_, 0), fileSize);
+    return next_ + 2 * textsLeft_;
 }

@@ -53,8 +53,9 @@ QVector<int> EntriesWithUnstorableCharacters(const PhoneBookStore &book);
 // A file too large to read before its extent is known is walked by its length fields alone:
 // once bytesNeeded() has walked the header, finishWalk() reads each remaining length
 // field with fieldAt (its two bytes at an offset of the file, false when they cannot be
-// read) and returns the size of the book, no more than fileSize, or -1 when a field cannot
-// be read. Fields past the end of the file read as zero.
+// read) and returns the size of the book, or -1 when a field cannot be read. Bytes past the
+// end of the file read as zero, as the parser reads them, so the size may be larger than
+// the file's by the blank records that a short file promises.
 class BookExtent
 {
 public:

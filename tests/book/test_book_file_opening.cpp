@@ -280,6 +280,45 @@ private slots:
         QCOMPARE(code, 0);
     }
 
+    void aLargeBookCutShortIsHeldOnce()
+    {
+        // 4,600 entries whose notes are 65,535 bytes long, most of them holes: 301 MB of
+        // records, the file cut inside the last entry's notes. Read under an address-space
+        // limit that holds the records once, not twice.
+        constexpr int Entries = 4600;
+        constexpr qint64 RecordBytes = 2 + 1 + 2 + 0 + 2 + 65535 + 2 + 0;
+        {
+            QFile file(path());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray("-09/22/00-\x02\x00", 12));
+            file.write(QByteArray(1, char((Entries - 1) & 0xFF)) + char((Entries - 1) >> 8));
+            for (qint64 entry = 0; entry < Entries; ++entry) {
+                QVERIFY(file.seek(14 + entry * RecordBytes));
+                file.write(storedText("N") + storedText("") + fromHex("FF FF"));
+                if (entry + 1 < Entries) {
+                    QVERIFY(file.seek(file.pos() + 65535));
+                    file.write(storedText(""));
+                }
+            }
+            file.write(QByteArray(100, 'n')); // the last notes, cut short
+        }
+        const QString directory = dir_->path();
+        const int code = runInChild([directory] {
+            if (!limitMemoryToCurrentPlus(700))
+                return 1;
+            PhoneBookStore book;
+            const BookFileResult result = LoadBook(book, directory);
+            if (!result.ok())
+                return 2;
+            const PhoneEntry last = book.EntryAt(Entries - 1);
+            return book.EntryCount() == Entries && last.Notes == QString(100, 'n') + QString(65535 - 100, QChar(0))
+                           && last.Phones.isEmpty()
+                       ? 0
+                       : 3;
+        });
+        QCOMPARE(code, 0);
+    }
+
     void aShortHeaderClaimingAFullBookGivesBlankEntries()
     {
         const QByteArray header("-09/22/00-\x02\x00\xFE\x7F", 14);
