@@ -15,7 +15,8 @@ int main(int argc, char *argv[])
 {
     QStringList inputs;
     for (int i = 1; i < argc; ++i) {
-        const QString named = QFile::decodeName(argv[i]);
+        // Absolute, since a target may change the current folder.
+        const QString named = QFileInfo(QFile::decodeName(argv[i])).absoluteFilePath();
         if (!QFileInfo(named).isDir()) {
             inputs.append(named);
             continue;

@@ -1,17 +1,27 @@
 #!/usr/bin/env bash
-# Builds the book file's fuzz target with clang (AddressSanitizer, UndefinedBehaviorSanitizer)
-# in build-fuzz/ and runs it for SECONDS seconds (default 60) in one process. Inputs it finds
-# go to build-fuzz/corpus, a failing input to build-fuzz/findings; the checked-in seeds in
-# fuzz/corpus are only read.
+# Builds a fuzz target with clang (AddressSanitizer, UndefinedBehaviorSanitizer) in
+# build-fuzz/ and runs it for SECONDS seconds (default 60) in one process:
+#   bash scripts/fuzz.sh [SECONDS] [fuzz_book | fuzz_book_file] [libFuzzer options...]
+# fuzz_book (the default) reads any bytes as a book; fuzz_book_file drives the book's file
+# code on a tmpfs against a model. Inputs it finds go to build-fuzz/corpus/TARGET, a failing
+# input to build-fuzz/findings/TARGET; the checked-in seeds (fuzz/corpus, fuzz/corpus-file)
+# are only read.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
+target="${2:-fuzz_book}"
+case "$target" in
+    fuzz_book) seeds=fuzz/corpus; max_len=4096 ;;
+    fuzz_book_file) seeds=fuzz/corpus-file; max_len=8192 ;;
+    *) echo "fuzz.sh: no fuzz target named $target" >&2; exit 2 ;;
+esac
 bash scripts/install-deps.sh clang libclang-rt-14-dev
 launcher=()
 if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
 cmake -S . -B build-fuzz -DTAVORINE_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" >/dev/null
-cmake --build build-fuzz --target fuzz_book --parallel "$(nproc)"
-mkdir -p build-fuzz/corpus build-fuzz/findings
-exec build-fuzz/fuzz_book -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
-    -print_final_stats=1 -artifact_prefix=build-fuzz/findings/ build-fuzz/corpus fuzz/corpus
+cmake --build build-fuzz --target "$target" --parallel "$(nproc)"
+mkdir -p "build-fuzz/corpus/$target" "build-fuzz/findings/$target"
+exec "build-fuzz/$target" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 -rss_limit_mb=2048 \
+    -print_final_stats=1 -artifact_prefix="build-fuzz/findings/$target/" "${@:3}" \
+    "build-fuzz/corpus/$target" "$seeds"
