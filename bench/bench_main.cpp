@@ -124,9 +124,10 @@ int startOnce(const QString &directory, qint64 startedAt, int argc, char *argv[]
     BenchPlatform platform(directory);
     PhoneBookStore book;
     frmPhone *window = OpenMainWindow(book, platform);
-    if (!window || !QTest::qWaitForWindowExposed(window))
-        return 1;
-    std::printf("shown_ms %f\npeak_kib %ld\n", (monotonicNanoseconds() - startedAt) / 1e6, peakMemoryKiB());
+    const bool shown = window && QTest::qWaitForWindowExposed(window);
+    // A book refused at start ends the start with its message instead.
+    std::printf("shown_ms %f\npeak_kib %ld\n%s\n", (monotonicNanoseconds() - startedAt) / 1e6, peakMemoryKiB(),
+                shown ? "window" : "message");
     std::fflush(stdout);
     _exit(0); // the run's end is not part of the start
 }
@@ -135,6 +136,7 @@ struct StartMeasure
 {
     double milliseconds = 1e300;
     long peakKiB = 0;
+    bool window = false;
 };
 
 void startAndMeasure(const QString &directory, StartMeasure &best)
@@ -147,6 +149,25 @@ void startAndMeasure(const QString &directory, StartMeasure &best)
     const long peak = lines.value(1).mid(9).toLong();
     best.milliseconds = std::min(best.milliseconds, lines.value(0).mid(9).toDouble());
     best.peakKiB = best.peakKiB ? std::min(best.peakKiB, peak) : peak;
+    best.window = lines.value(2) == "window";
+}
+
+// A book file of 2 GB whose records span it, most of it holes: each of the 32,767 entries has
+// notes of 65,535 bytes.
+void writeSpanningSparseBook(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot write the sparse book");
+    constexpr qint64 RecordBytes = 2 + 4 + 2 + 2 + 65535 + 2;
+    file.write(QByteArray("-09/22/00-\x02\x00", 12));
+    file.write(QByteArray(1, char((MaxEntries - 1) & 0xFF)) + char((MaxEntries - 1) >> 8));
+    for (qint64 entry = 0; entry < MaxEntries; ++entry) {
+        file.seek(14 + entry * RecordBytes);
+        file.write(QByteArray("\x04\x00Name\x00\x00\xFF\xFF", 10));
+        file.seek(file.pos() + 65535);
+        file.write(QByteArray(2, '\0'));
+    }
 }
 
 QByteArray readPlain(const QString &path)
@@ -296,5 +317,15 @@ int main(int argc, char *argv[])
                 "Peak memory", overEmpty, emptyStart.peakKiB, fileKiB, 2 * fileKiB, overEmpty / fileKiB,
                 memoryWithin ? "ok" : "OVER LIMIT");
     allWithin &= memoryWithin;
+
+    // A file as large as a book can be made of few entries: the time to the window, or to
+    // the message that refuses it, and the memory it takes. For the record.
+    QTemporaryDir sparse;
+    writeSpanningSparseBook(QDir(sparse.path()).filePath(BookFileName));
+    StartMeasure sparseStart;
+    startAndMeasure(sparse.path(), sparseStart);
+    std::printf("%-16s %9.2f ms   to the %s; peak memory %ld KiB (a 2 GB sparse file whose records span it)\n",
+                "Sparse 2 GB", sparseStart.milliseconds, sparseStart.window ? "window" : "message",
+                sparseStart.peakKiB);
     return allWithin ? 0 : 1;
 }

@@ -30,6 +30,12 @@ constexpr int ShortFileQuietMs = 1000;
 // Any real book is smaller: a full one of 250-byte texts is about 33 MB.
 constexpr qint64 WalkFieldsAbove = qint64(64) << 20;
 
+// The largest book this program holds. The format allows books of up to 8.6 GB (32,767
+// entries of four 65,535-byte texts), but no book that people write comes near this; a
+// file whose records span gigabytes is refused at once instead of costing minutes and
+// gigabytes of memory before any window shows.
+constexpr qint64 LargestBookHeld = qint64(512) << 20;
+
 QString describe(const QString &path) { return QDir::toNativeSeparators(path); }
 
 BookFileResult unreadable(const QString &path, const QString &why)
@@ -88,8 +94,10 @@ bool readInto(ReadableFile &file, QByteArray &bytes, qsizetype offset, SystemErr
 }
 
 // Reads the bytes that the book's records need, and no more; a file that ends early gives
-// what it holds, and ended then says so. Returns false when the read fails.
-bool readBookBytes(ReadableFile &file, qint64 fileSize, QByteArray &bytes, bool &ended, SystemError &error)
+// what it holds, and ended then says so. Returns false when the read fails, or when the
+// records take more than LargestBookHeld: then size says how much, and nothing is held.
+bool readBookBytes(ReadableFile &file, qint64 fileSize, QByteArray &bytes, bool &ended, qint64 &size,
+                   SystemError &error)
 {
     BookExtent extent;
     for (qsizetype needed; (needed = extent.bytesNeeded(bytes)) > bytes.size();) {
@@ -97,10 +105,10 @@ bool readBookBytes(ReadableFile &file, qint64 fileSize, QByteArray &bytes, bool 
         if (fileSize > WalkFieldsAbove && extent.headerWalked()) {
             // The rest is measured before it is read, and held in one piece of memory of the
             // book's size, the zeros of a short file's missing bytes included.
-            const qint64 size = extent.finishWalk(fileSize, [&](qint64 offset, char field[2]) {
+            size = extent.finishWalk(fileSize, [&](qint64 offset, char field[2]) {
                 return file.readAt(offset, field, 2, error) >= 0;
             });
-            if (size < 0)
+            if (size < 0 || size > LargestBookHeld)
                 return false;
             QByteArray whole(qsizetype(size), Qt::Uninitialized);
             std::copy(bytes.cbegin(), bytes.cend(), whole.data());
@@ -167,8 +175,15 @@ BookFileResult loadFile(PhoneBookStore &book, const QString &path)
         SystemError error;
         bytes.clear();
         bool ended = false;
-        if (!readBookBytes(*opening.file, before->size, bytes, ended, error))
+        qint64 size = 0;
+        if (!readBookBytes(*opening.file, before->size, bytes, ended, size, error)) {
+            if (size > LargestBookHeld)
+                return unreadable(path, QStringLiteral("its records take %1 MB, and this program holds books of up "
+                                                       "to %2 MB. The file has been left as it is.")
+                                            .arg(size >> 20)
+                                            .arg(LargestBookHeld >> 20));
             return unreadable(path, error.reason + '.');
+        }
         if (opening.file->identity(ended ? ShortFileQuietMs : 0) == before) {
             identity = *before;
             break;

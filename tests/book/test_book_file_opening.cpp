@@ -249,8 +249,8 @@ private slots:
 
     void aBookTooLargeForMemoryIsReportedNotAborted()
     {
-        // 16,384 entries whose names are 65,535 bytes long: 1 GB of records, most of them holes.
-        constexpr int Entries = 16384;
+        // 6,000 entries whose names are 65,535 bytes long: 393 MB of records, most of them holes.
+        constexpr int Entries = 6000;
         {
             QFile file(path());
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -315,6 +315,40 @@ private slots:
                            && last.Phones.isEmpty()
                        ? 0
                        : 3;
+        });
+        QCOMPARE(code, 0);
+    }
+
+    void aFileWhoseRecordsSpanGigabytesIsRefusedAtOnce()
+    {
+        // 32,767 entries whose notes are 65,535 bytes long: 2 GB of records, most of them
+        // holes. Refused from the length fields alone, without holding the records.
+        constexpr qint64 RecordBytes = 2 + 4 + 2 + 2 + 65535 + 2;
+        {
+            QFile file(path());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray("-09/22/00-\x02\x00\xFE\x7F", 14));
+            for (qint64 entry = 0; entry < MaxEntries; ++entry) {
+                QVERIFY(file.seek(14 + entry * RecordBytes));
+                file.write(storedText("Name") + storedText("") + fromHex("FF FF"));
+                QVERIFY(file.seek(file.pos() + 65535));
+                file.write(storedText(""));
+            }
+        }
+        const QString directory = dir_->path();
+        const QString expected = QStringLiteral("The phone book \"%1\" cannot be read: its records take 2048 MB, and "
+                                                "this program holds books of up to 512 MB. The file has been left "
+                                                "as it is.")
+                                     .arg(path());
+        const int code = runInChild([directory, expected] {
+            if (!limitMemoryToCurrentPlus(64))
+                return 1;
+            PhoneBookStore book = bookOfNewEntries({{"kept", "", "", ""}});
+            const BookFileResult result = LoadBook(book, directory);
+            return result.outcome == BookFileOutcome::Unreadable && result.error == expected
+                           && book.NameAt(0) == "kept"
+                       ? 0
+                       : 2;
         });
         QCOMPARE(code, 0);
     }
