@@ -155,8 +155,8 @@ private slots:
         QVERIFY(directory.mkdir("notes"));
         QVERIFY(QFile::rename(bookPath(dir_->path()), directory.filePath("notes/notes.txt")));
         QVERIFY(QFile::link("notes/notes.txt", bookPath(dir_->path())));
-        for (const QString &name : {".notes.txt.draft1.tmp", ".notes.txt.tavorine-12345678-0123456789abcdef.tmp"}) {
-            QFile draft(directory.filePath("notes/" + name));
+        for (const char *name : {".notes.txt.draft1.tmp", ".notes.txt.tavorine-12345678-0123456789abcdef.tmp"}) {
+            QFile draft(directory.filePath(QStringLiteral("notes/") + name));
             QVERIFY(draft.open(QIODevice::WriteOnly));
             draft.write("a draft");
         }
