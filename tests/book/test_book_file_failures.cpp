@@ -64,6 +64,8 @@ private slots:
     {
         QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
                                                | QFile::ExeOther);
+        // A test may leave a book that its user may not write; a new one takes its place.
+        QFile::remove(bookPath(dir_.path()));
         writeBookFile(dir_.path(), OldBook);
     }
 
