@@ -85,11 +85,18 @@ void ModelBook::removeAt(int index)
 
 void ModelBook::sortByName()
 {
+    std::vector<QString> names;
+    for (const auto &texts : entries)
+        names.push_back(ModelDecode(texts[0]));
     const int n = int(entries.size());
-    for (int i = 0; i < n; ++i)
-        for (int j = i + 1; j < n; ++j)
-            if (ModelDecode(entries[i][0]) > ModelDecode(entries[j][0]))
-                std::swap(entries[i], entries[j]);
+    for (int i = 0; i < n; ++i) {
+        for (int j = i + 1; j < n; ++j) {
+            if (names[size_t(i)] > names[size_t(j)]) {
+                std::swap(names[size_t(i)], names[size_t(j)]);
+                std::swap(entries[size_t(i)], entries[size_t(j)]);
+            }
+        }
+    }
 }
 
 QString ModelDecode(const QByteArray &bytes)
