@@ -113,8 +113,7 @@ bool readBookBytes(ReadableFile &file, qint64 fileSize, QByteArray &bytes, bool 
             QByteArray whole(qsizetype(size), Qt::Uninitialized);
             std::copy(bytes.cbegin(), bytes.cend(), whole.data());
             bytes = std::move(whole);
-            const qsizetype end = had + std::max<qint64>(0, std::min(size, fileSize) - had);
-            bytes.truncate(end);
+            bytes.truncate(qsizetype(std::max<qint64>(had, std::min(size, fileSize))));
             if (!readInto(file, bytes, had, error))
                 return false;
             ended = bytes.size() < size;
