@@ -44,8 +44,8 @@ std::optional<ModelBook> ModelBook::read(const QByteArray &file)
         for (QByteArray &text : texts) {
             const int length = word(file, at);
             at += 2;
-            for (int i = 0; i < length; ++i)
-                text.append(char(byteAt(file, at + i)));
+            text = file.mid(at, length); // past the end: zeros
+            text.append(length - text.size(), '\0');
             at += length;
         }
         book.entries.push_back(texts);
@@ -106,6 +106,7 @@ QString ModelDecode(const QByteArray &bytes)
                                       u'‹', u'Œ',  0x8D, u'Ž', 0x8F, 0x90, u'‘', u'’', u'“', u'”', u'•',
                                       u'–', u'—', u'˜', u'™', u'š', u'›', u'œ', 0x9D, u'ž', u'Ÿ'};
     QString text;
+    text.reserve(bytes.size());
     for (const char c : bytes) {
         const int byte = quint8(c);
         text.append(QChar(byte >= 0x80 && byte < 0xA0 ? high[byte - 0x80] : char16_t(byte)));
