@@ -34,7 +34,8 @@ class BenchPlatform : public Platform
 public:
     explicit BenchPlatform(QString directory) : directory_(std::move(directory)) {}
     QString ProgramDirectory() const override { return directory_; }
-    MessageAnswer ShowMessage(QWidget *, const QString &text, const QString &, MessageButtons buttons) override
+    MessageAnswer ShowMessage(QWidget *, const QString &text, const QString &, MessageButtons buttons,
+                              MessageDefault) override
     {
         if (buttons == MessageButtons::OkCancel) // Delete's "Are You Sure?"
             return MessageAnswer::Ok;

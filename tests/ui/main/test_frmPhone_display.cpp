@@ -151,7 +151,7 @@ private slots:
         QCOMPARE(tabs->tabText(1), QStringLiteral("Home Address and Email"));
         QCOMPARE(tabs->tabText(2), QStringLiteral("Notes And Personal Info "));
         QCOMPARE(tabs->height(), Twips::toPixels(295));
-        QCOMPARE(app.window->SSTab1->currentPage(), 0);
+        QCOMPARE(app.window->SSTab1->tabBar()->currentIndex(), 0);
 
         QStringList menus;
         for (QAction *menu : app.window->menuBar()->actions()) {
@@ -187,7 +187,7 @@ private slots:
         };
         QCOMPARE(focusOrder(), (QStringList{"lstNames", "txtDisplay", "cmdNew", "cmdEdit", "cmdDelete", "tabs"}));
         QTest::keyClick(tabs, Qt::Key_Right); // the tab row switches pages from the keyboard
-        QCOMPARE(app.window->SSTab1->currentPage(), 1);
+        QCOMPARE(app.window->SSTab1->tabBar()->currentIndex(), 1);
         QCOMPARE(focusOrder(), (QStringList{"txtAdd", "txtAddName", "tabs"}));
         QTest::keyClick(tabs, Qt::Key_Right);
         QCOMPARE(focusOrder(), (QStringList{"txtNotes", "txtNotesName", "tabs"}));
@@ -225,7 +225,7 @@ private slots:
         QCOMPARE(app.listedNames(), QStringList{""});
         QCOMPARE(app.window->lstNames->currentRow(), 0);
         QCOMPARE(app.shownTexts(), QStringList(5, ""));
-        QCOMPARE(app.window->SSTab1->currentPage(), 0);
+        QCOMPARE(app.window->SSTab1->tabBar()->currentIndex(), 0);
         QCOMPARE(app.file(), QByteArray()); // left behind, empty
         QVERIFY(app.platform.shown.isEmpty());
     }
@@ -347,10 +347,10 @@ private slots:
     {
         MainWindowFixture app;
         app.start({entry("A"), entry("B")});
-        app.window->SSTab1->setCurrentPage(2);
+        app.window->SSTab1->tabBar()->setCurrentIndex(2);
         app.window->lstNames->setCurrentRow(1);
         QCOMPARE(app.shownTexts(), (QStringList{"B phones", "B address", "B", "B notes", "B"}));
-        app.window->SSTab1->setCurrentPage(0);
+        app.window->SSTab1->tabBar()->setCurrentIndex(0);
         QCOMPARE(app.window->lstNames->currentRow(), 1); // switching pages changes nothing
     }
 
