@@ -64,6 +64,7 @@ private slots:
     {
         QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
                                                | QFile::ExeOther);
+        QFile::remove(bookPath(dir_.path())); // a test may leave it read-only, which only root writes through
         writeBookFile(dir_.path(), OldBook);
     }
 
