@@ -244,7 +244,7 @@ std::optional<QByteArray> SerialiseBook(const PhoneBookStore &book, QString *pro
             const qsizetype length = out - text;
             if (length > MaxTextBytes) {
                 // Counted as the file counts: a byte for each character, two for a line break.
-                *problem = QStringLiteral("%1 has %2 text that is too long to save: it takes %3 bytes in the "
+                *problem = QStringLiteral("%1 has %2 text that is too long: it takes %3 bytes in the "
                                           "file, %4 more than the %5 a text may take (each character takes one "
                                           "byte, each line break two).")
                                .arg(entryLabel(book, index), fieldName(slot))
