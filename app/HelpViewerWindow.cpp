@@ -25,7 +25,9 @@ HelpViewerWindow::HelpViewerWindow(const QString &helpFile)
     search->setAccessibleName(tr("Find in help"));
     status->setObjectName(QStringLiteral("status"));
     // Room for "Not found" from the start, so that the search box keeps its width when it shows.
-    status->setMinimumWidth(status->fontMetrics().horizontalAdvance(tr("Not found")));
+    status->setText(tr("Not found"));
+    status->setMinimumWidth(status->sizeHint().width());
+    status->clear();
     auto *findButton = new QPushButton(tr("Find &Next"), this);
 
     auto *searchRow = new QHBoxLayout;

@@ -167,6 +167,23 @@ private slots:
                             "mnuHelp=Help: mnuHelpHelp=&Help, mnuHelpAbout=&About"}));
     }
 
+    // The tab row has the focus as the window opens, and shows it.
+    void theTabRowMarksItsFocus()
+    {
+        MainWindowFixture app;
+        app.start();
+        QApplication::setActiveWindow(app.window);
+        QVERIFY(QTest::qWaitForWindowActive(app.window));
+        QTabBar *tabs = app.window->SSTab1->tabBar();
+        QVERIFY(tabs->hasFocus());
+        const QImage focused = tabs->grab().toImage();
+        app.window->lstNames->setFocus();
+        QVERIFY(!tabs->hasFocus());
+        QVERIFY(tabs->grab().toImage() != focused);
+        tabs->setFocus();
+        QCOMPARE(tabs->grab().toImage(), focused);
+    }
+
     void keyboardRunsThroughTheControlsInOrder()
     {
         MainWindowFixture app;
