@@ -20,6 +20,10 @@ private slots:
         const QString text = viewer.page->toPlainText();
         QVERIFY(text.contains("PhoneBook.dat"));
         QVERIFY(text.contains("Save Changes?"));
+        // Where the book lives, for a program beside its book and for an installed one.
+        QVERIFY(text.contains("PhoneBook.dat: beside the program"));
+        QVERIFY(text.contains("~/.local/share/Tavorine/"));
+        QVERIFY(!text.contains("in the folder that holds the program"));
         QVERIFY(viewer.page->isReadOnly());
         QCOMPARE(viewer.windowTitle(), QStringLiteral("Help - Tavorine.hlp"));
 
