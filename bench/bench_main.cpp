@@ -127,6 +127,11 @@ int startOnce(const QString &directory, qint64 startedAt, int argc, char *argv[]
     frmPhone *window = OpenMainWindow(book, platform);
     if (!window || !QTest::qWaitForWindowExposed(window))
         return 1;
+    // Work left for after the window shows (a list laid out in batches) counts too: the
+    // start ends when the last row has its place.
+    QCoreApplication::processEvents();
+    if (!window->lstNames->visualRect(window->lstNames->model()->index(window->lstNames->count() - 1, 0)).isValid())
+        return 1;
     std::printf("shown_ms %f\npeak_kib %ld\n", (monotonicNanoseconds() - startedAt) / 1e6, peakMemoryKiB());
     std::fflush(stdout);
     _exit(0); // the run's end is not part of the start
