@@ -91,7 +91,6 @@ QAccessibleInterface *accessibleWindow(const QString &className, QObject *object
     return nullptr;
 }
 
-
 } // namespace
 
 void announceWindowsToScreenReaders()

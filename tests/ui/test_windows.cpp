@@ -61,6 +61,10 @@ private slots:
         QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(shown);
         QCOMPARE(accessible->role(), QAccessible::Window);
         QCOMPARE(accessible->text(QAccessible::Name), name);
+        // ... and finds it among the program's windows.
+        QAccessibleInterface *application = QAccessible::queryAccessibleInterface(qApp);
+        QVERIFY(application->indexOfChild(accessible) >= 0);
+        QCOMPARE(accessible->parent(), application);
 
         // Larger than the screen, it still opens with its title bar in reach, and wholly
         // inside the screen where its size may change.
