@@ -2,11 +2,15 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
+
+QString programName; // as the program was called, without its folder
 
 // The options of Qt's own that the windows' application reads, such as -platform or the
 // -session with which a desktop restores a saved session. They pass through to it.
@@ -24,24 +28,74 @@ void passQtOptionsThrough(QCommandLineParser &parser)
         parser.addOption(hidden(QString::fromLatin1(name)));
 }
 
+bool environmentNames(const char *variable)
+{
+    return !qEnvironmentVariableIsEmpty(variable);
+}
+
 } // namespace
 
-void ReadCommandLine(int &argc, char **argv)
+void ExitWithError(const QString &sentence)
 {
+    std::fprintf(stderr, "%s: %s\n", qPrintable(programName), qPrintable(sentence));
+    std::exit(EXIT_FAILURE);
+}
+
+QString ReadCommandLine(int &argc, char **argv)
+{
+    programName = QFileInfo(QFile::decodeName(argv[0])).fileName();
+    // The help's "Usage:" line names the program as called, not by its full path.
+    QByteArray shortName = QFile::encodeName(programName);
+    std::vector<char *> arguments(argv, argv + argc);
+    arguments[0] = shortName.data();
+    int count = argc;
     // A plain application: the windows' application would need a display even for --version.
-    const QCoreApplication application(argc, argv);
+    const QCoreApplication application(count, arguments.data());
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("A phone and address book."));
-    parser.addHelpOption();
-    parser.addVersionOption();
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
     // Qt's own options take one dash: -platform, not the letters p, l, a, ...
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     passQtOptionsThrough(parser);
-    parser.process(application);
-    const QStringList arguments = parser.positionalArguments();
-    if (!arguments.isEmpty()) {
-        std::fprintf(stderr, "%s\n",
-                     qPrintable(QStringLiteral("Unexpected argument '%1'; the program takes none.").arg(arguments.first())));
-        std::exit(EXIT_FAILURE);
+    if (!parser.parse(QCoreApplication::arguments()))
+        ExitWithError(parser.errorText());
+    if (parser.isSet(help))
+        parser.showHelp();
+    if (parser.isSet(version))
+        parser.showVersion();
+    const QStringList positional = parser.positionalArguments();
+    if (!positional.isEmpty())
+        ExitWithError(QStringLiteral("Unexpected argument '%1'; the program takes none.").arg(positional.first()));
+    return parser.value(QStringLiteral("platform"));
+}
+
+QString MissingDisplay(const QString &platform)
+{
+    const QString asked = platform.isEmpty() ? qEnvironmentVariable("QT_QPA_PLATFORM") : platform;
+    // Wayland's own default display, when the environment names none.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const bool wayland = environmentNames("WAYLAND_DISPLAY")
+                         || (!runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/wayland-0")));
+    const bool x11 = environmentNames("DISPLAY");
+    QStringList unset;
+    if (asked.isEmpty()) { // Qt's own choice, X11 or Wayland as the session is
+        if (x11 || wayland)
+            return {};
+        unset = QStringList{QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY")};
     }
+    // A list of platforms, each perhaps with options after a colon, is tried in turn.
+    for (const QString &entry : asked.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString name = entry.section(QLatin1Char(':'), 0, 0);
+        if (name == QLatin1String("xcb") && !x11)
+            unset.append(QStringLiteral("DISPLAY"));
+        else if (name.startsWith(QLatin1String("wayland")) && !wayland)
+            unset.append(QStringLiteral("WAYLAND_DISPLAY"));
+        else
+            return {};
+    }
+    unset.removeDuplicates();
+    const QString why = unset.size() == 1 ? QStringLiteral("%1 is not set").arg(unset.first())
+                                          : QStringLiteral("neither %1 is set").arg(unset.join(QStringLiteral(" nor ")));
+    return QStringLiteral("there is no display to show its windows on (%1); start it from a desktop session.").arg(why);
 }

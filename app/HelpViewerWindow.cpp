@@ -1,5 +1,7 @@
 #include "app/HelpViewerWindow.h"
 
+#include "ui/Controls.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -14,13 +16,18 @@ HelpViewerWindow::HelpViewerWindow(const QString &helpFile)
 {
     setObjectName(QStringLiteral("HelpViewerWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
-    resize(640, 560);
+    setWindowIcon(ProgramIcon());
+    announceWindowsToScreenReaders();
     page->setObjectName(QStringLiteral("page"));
     page->setOpenExternalLinks(true);
     search->setObjectName(QStringLiteral("search"));
     search->setPlaceholderText(tr("Find in help"));
     search->setAccessibleName(tr("Find in help"));
     status->setObjectName(QStringLiteral("status"));
+    // Room for "Not found" from the start, so that the search box keeps its width when it shows.
+    status->setText(tr("Not found"));
+    status->setMinimumWidth(status->sizeHint().width());
+    status->clear();
     auto *findButton = new QPushButton(tr("Find &Next"), this);
 
     auto *searchRow = new QHBoxLayout;
@@ -43,6 +50,9 @@ HelpViewerWindow::HelpViewerWindow(const QString &helpFile)
         page->setPlainText(tr("The help file \"%1\" cannot be opened: %2.").arg(helpFile, file.errorString()));
         search->setEnabled(false);
     }
+    search->setFocus();
+    resize(640, 560);
+    placeOnScreen(this);
 }
 
 bool HelpViewerWindow::findNext()

@@ -5,6 +5,9 @@
 #include "platform/Platform.h"
 #include "ui/main/frmPhone.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <system_error>
 #include <thread>
 
@@ -40,6 +43,21 @@ private:
     std::thread thread_;
 };
 
+// What the user can do about a book the program refuses to read; it has changed nothing.
+QString nextStep(const QString &bookDirectory)
+{
+    const QFileInfo book(QDir(bookDirectory).filePath(BookFileName));
+    if (book.isSymLink() && !book.exists())
+        return {}; // the refusal itself tells where the book belongs
+    if (book.exists() && !book.isFile())
+        return QStringLiteral("Move it away, or put the phone book file in its place; then start Tavorine again.");
+    if (!book.isReadable())
+        return QStringLiteral("Give yourself permission to read it; then start Tavorine again.");
+    return QStringLiteral("Put a good copy in its place from a backup, or move it out of \"%1\" to start a new "
+                          "book there; then start Tavorine again.")
+        .arg(QDir::toNativeSeparators(bookDirectory));
+}
+
 } // namespace
 
 frmPhone *OpenMainWindow(PhoneBookStore &book, Platform &platform)
@@ -51,7 +69,8 @@ frmPhone *OpenMainWindow(PhoneBookStore &book, Platform &platform)
     const BookFileResult loaded = reading.finish();
     if (!loaded.ok()) {
         delete window;
-        platform.ShowMessage(nullptr, loaded.error);
+        const QString advice = nextStep(bookDirectory);
+        platform.ShowMessage(nullptr, advice.isEmpty() ? loaded.error : loaded.error + QStringLiteral("\n\n") + advice);
         return nullptr;
     }
     book.TakeBook(std::move(reading.book()));

@@ -34,7 +34,8 @@ class BenchPlatform : public Platform
 public:
     explicit BenchPlatform(QString directory) : directory_(std::move(directory)) {}
     QString ProgramDirectory() const override { return directory_; }
-    MessageAnswer ShowMessage(QWidget *, const QString &text, const QString &, MessageButtons buttons) override
+    MessageAnswer ShowMessage(QWidget *, const QString &text, const QString &, MessageButtons buttons,
+                              MessageDefault) override
     {
         if (buttons == MessageButtons::OkCancel) // Delete's "Are You Sure?"
             return MessageAnswer::Ok;
@@ -125,7 +126,13 @@ int startOnce(const QString &directory, qint64 startedAt, int argc, char *argv[]
     PhoneBookStore book;
     frmPhone *window = OpenMainWindow(book, platform);
     const bool shown = window && QTest::qWaitForWindowExposed(window);
-    // A book refused at start ends the start with its message instead.
+    // Work left for after the window shows counts too: the start ends when the last row has
+    // its place. A book refused at start ends the start with its message instead.
+    if (shown) {
+        QCoreApplication::processEvents();
+        if (!window->lstNames->visualRect(window->lstNames->model()->index(window->lstNames->count() - 1, 0)).isValid())
+            return 1;
+    }
     std::printf("shown_ms %f\npeak_kib %ld\n%s\n", (monotonicNanoseconds() - startedAt) / 1e6, peakMemoryKiB(),
                 shown ? "window" : "message");
     std::fflush(stdout);

@@ -244,10 +244,13 @@ std::optional<QByteArray> SerialiseBook(const PhoneBookStore &book, QString *pro
             out = AnsiCodePage::encodeInto(text, *texts[slot]);
             const qsizetype length = out - text;
             if (length > MaxTextBytes) {
-                *problem = QStringLiteral("%1 has %2 that is too long for the file "
-                                          "(%3 characters; at most %4 fit).")
-                               .arg(entryLabel(book, index), fieldName(slot) + QStringLiteral(" text"))
+                // Counted as the file counts: a byte for each character, two for a line break.
+                *problem = QStringLiteral("%1 has %2 text that is too long: it takes %3 bytes in the "
+                                          "file, %4 more than the %5 a text may take (each character takes one "
+                                          "byte, each line break two).")
+                               .arg(entryLabel(book, index), fieldName(slot))
                                .arg(length)
+                               .arg(length - MaxTextBytes)
                                .arg(MaxTextBytes);
                 return std::nullopt;
             }

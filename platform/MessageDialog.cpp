@@ -42,7 +42,8 @@ QString captionOf(MessageAnswer answer)
 
 } // namespace
 
-MessageDialog::MessageDialog(QWidget *owner, const QString &text, const QString &title, MessageButtons buttons)
+MessageDialog::MessageDialog(QWidget *owner, const QString &text, const QString &title, MessageButtons buttons,
+                             MessageDefault defaultButton)
     : QMessageBox(QMessageBox::NoIcon, title.isEmpty() ? ApplicationTitle : title, text, QMessageBox::NoButton, owner)
 {
     setObjectName(QStringLiteral("MessageDialog"));
@@ -51,13 +52,15 @@ MessageDialog::MessageDialog(QWidget *owner, const QString &text, const QString 
     // One role for all buttons keeps them in the order given; by their own roles some
     // desktops would put Cancel first.
     const QList<MessageAnswer> answers = answersOf(buttons);
+    const MessageAnswer backOut = answers.last(); // Cancel, or No, or OK when alone
+    const MessageAnswer byDefault = defaultButton == MessageDefault::BackOut ? backOut : answers.first();
     for (MessageAnswer answer : answers) {
         QPushButton *button = addButton(captionOf(answer), QMessageBox::ActionRole);
         button->setObjectName(button->text().remove(QLatin1Char('&')));
         answers_.insert(button, answer);
-        if (answer == answers.first())
+        if (answer == byDefault)
             setDefaultButton(button);
-        if (answer == answers.last()) // Cancel, or No, or OK when alone: backing out agrees to nothing
+        if (answer == backOut) // backing out agrees to nothing
             setEscapeButton(button);
     }
 

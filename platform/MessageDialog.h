@@ -12,7 +12,8 @@ class MessageDialog : public QMessageBox
     Q_OBJECT
 
 public:
-    MessageDialog(QWidget *owner, const QString &text, const QString &title, MessageButtons buttons);
+    MessageDialog(QWidget *owner, const QString &text, const QString &title, MessageButtons buttons,
+                  MessageDefault defaultButton = MessageDefault::First);
 
     MessageAnswer answer() const;
 

@@ -19,9 +19,10 @@ QString Platform::BookDirectory() const
                                                  QCoreApplication::applicationName()));
 }
 
-MessageAnswer Platform::ShowMessage(QWidget *owner, const QString &text, const QString &title, MessageButtons buttons)
+MessageAnswer Platform::ShowMessage(QWidget *owner, const QString &text, const QString &title, MessageButtons buttons,
+                                    MessageDefault defaultButton)
 {
-    MessageDialog dialog(owner, text, title, buttons);
+    MessageDialog dialog(owner, text, title, buttons, defaultButton);
     dialog.exec();
     return dialog.answer();
 }

@@ -6,6 +6,9 @@ class QWidget;
 
 enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class MessageAnswer { Ok, Cancel, Yes, No };
+// The button that Enter presses: the first, or the last, which backs out (Cancel, or No).
+// A question whose Yes throws work away defaults to backing out.
+enum class MessageDefault { First, BackOut };
 
 inline const QString ApplicationTitle = QStringLiteral("Tavorine");
 
@@ -25,10 +28,11 @@ public:
     // creates.
     virtual QString BookDirectory() const;
 
-    // A modal message box without an icon; the first button is the default. Esc and the
-    // box's close box answer Cancel where there is a Cancel button (No where there is Yes and
-    // No alone, so that backing out never agrees to anything). An empty title gives
-    // the application title.
+    // A modal message box without an icon; the first button is the default unless
+    // defaultButton says otherwise. Esc and the box's close box answer Cancel where there is
+    // a Cancel button (No where there is Yes and No alone, so that backing out never agrees
+    // to anything). An empty title gives the application title.
     virtual MessageAnswer ShowMessage(QWidget *owner, const QString &text, const QString &title = {},
-                                      MessageButtons buttons = MessageButtons::Ok);
+                                      MessageButtons buttons = MessageButtons::Ok,
+                                      MessageDefault defaultButton = MessageDefault::First);
 };

@@ -13,6 +13,7 @@ struct ShownMessage
     QString text;
     QString title;
     MessageButtons buttons;
+    MessageDefault defaultButton;
 };
 
 class FakePlatform : public Platform
@@ -24,9 +25,10 @@ public:
         return bookFolder.isEmpty() ? directory.path() : directory.filePath(bookFolder);
     }
 
-    MessageAnswer ShowMessage(QWidget *, const QString &text, const QString &title, MessageButtons buttons) override
+    MessageAnswer ShowMessage(QWidget *, const QString &text, const QString &title, MessageButtons buttons,
+                              MessageDefault defaultButton) override
     {
-        shown.append({text, title, buttons});
+        shown.append({text, title, buttons, defaultButton});
         if (answers.isEmpty())
             return buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::Cancel;
         return answers.takeFirst();

@@ -1,11 +1,14 @@
 #include "ui/Controls.h"
 
+#include <QAccessibleWidget>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
-#include <QPainter>
+#include <QStyle>
 #include <QSvgRenderer>
+#include <QValidator>
 
 QFont designFont(const QString &family, qreal pointSize, bool bold)
 {
@@ -49,10 +52,100 @@ void setFocusOrder(const QList<QWidget *> &controls)
         QWidget::setTabOrder(controls[i - 1], controls[i]);
 }
 
-void centreOnScreen(QWidget *window)
+void placeOnScreen(QWidget *window)
 {
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        window->move(screen->availableGeometry().center() - window->rect().center());
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    // The window manager's frame is not known before the window shows; room for a title
+    // bar and borders keeps the whole frame inside the area.
+    const QStyle *style = window->style();
+    const int border = style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, window);
+    const int titleBar = style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
+    const QSize room = area.size() - QSize(2 * border, titleBar + 2 * border);
+    if (window->minimumSize() != window->maximumSize())
+        window->resize(window->size().boundedTo(room).expandedTo(window->minimumSize()));
+    // A window's position is that of its frame, whose top edge is the title bar.
+    const QPoint centred = area.center() - window->rect().center();
+    window->move(qMax(centred.x(), area.left()), qMax(centred.y(), area.top()));
+}
+
+void bringToFront(QWidget *window)
+{
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->raise();
+    window->activateWindow();
+}
+
+namespace {
+
+QAccessibleInterface *accessibleWindow(const QString &className, QObject *object)
+{
+    auto *widget = qobject_cast<QWidget *>(object);
+    const QMetaObject *type = object->metaObject();
+    // Asked first with the object's own class: the program's windows derive from QWidget itself.
+    if (widget && widget->isWindow() && className == QLatin1String(type->className())
+        && type->superClass() == &QWidget::staticMetaObject)
+        return new QAccessibleWidget(widget, QAccessible::Window);
+    return nullptr;
+}
+
+} // namespace
+
+void announceWindowsToScreenReaders()
+{
+    static const bool installed = (QAccessible::installFactory(accessibleWindow), true);
+    Q_UNUSED(installed)
+}
+
+namespace {
+
+bool isLineBreak(QChar c)
+{
+    return c == u'\r' || c == u'\n' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+}
+
+QString lineBreaksToBlanks(const QString &text)
+{
+    QString line;
+    line.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            continue; // a CR LF pair is one line break: its LF stands for it
+        line += isLineBreak(text[i]) ? QChar(u' ') : text[i];
+    }
+    return line;
+}
+
+// Turns every line break into one blank, dropping one at the very end.
+class OneLineValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+
+    State validate(QString &input, int &position) const override
+    {
+        const qsizetype cursor = lineBreaksToBlanks(input.left(position)).size();
+        input = oneLine(input);
+        position = int(qMin(cursor, input.size()));
+        return Acceptable;
+    }
+};
+
+} // namespace
+
+QString oneLine(const QString &text)
+{
+    QString line = lineBreaksToBlanks(text);
+    if (!text.isEmpty() && isLineBreak(text.back()))
+        line.chop(1);
+    return line;
+}
+
+void keepOneLine(QLineEdit *box)
+{
+    box->setValidator(new OneLineValidator(box));
 }
 
 QLineEdit *makeLineBox(QWidget *parent, const char *name, bool readOnly)

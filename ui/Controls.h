@@ -28,10 +28,29 @@ QPushButton *makeButton(QWidget *parent, const char *name, const QString &captio
 // Chains the keyboard focus through the controls in this order, and back to the first.
 void setFocusOrder(const QList<QWidget *> &controls);
 
-void centreOnScreen(QWidget *window);
+// Opens a window centred on the screen's available area; a window larger than that area
+// (at a large scale factor, on a small screen) is made to fit it where its size may change,
+// and never opens with its title bar above or left of the area, out of reach.
+void placeOnScreen(QWidget *window);
+
+// Brings an open window to the front, out of the taskbar if it was minimised, with the focus.
+void bringToFront(QWidget *window);
+
+// Makes screen readers announce the program's own windows that are plain widgets (the
+// editor, the about box, the help viewer) as windows, named by their titles, instead of as
+// fillers. Each such window's constructor calls it; it takes effect once.
+void announceWindowsToScreenReaders();
+
+// A name on one line: each line break (CR LF, CR, LF, or a Unicode line or paragraph
+// separator) becomes one blank, and one at the very end is dropped.
+QString oneLine(const QString &text);
 
 // A one-line text box; read-only boxes still take the focus and let the text be copied.
 QLineEdit *makeLineBox(QWidget *parent, const char *name, bool readOnly);
+
+// From now on every change of the box's text, typed, pasted, dropped or set, makes the
+// whole text one line (oneLine); the text it holds now stays as it is until then.
+void keepOneLine(QLineEdit *box);
 
 // A multi-line text box that wraps long lines. In memory line breaks are CR LF pairs. The
 // box shows a CR LF pair, a lone CR and a lone LF each as one line break, but as long as

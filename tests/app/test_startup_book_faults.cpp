@@ -107,7 +107,7 @@ private slots:
         alarm(0);
         BookFileAccess::wrapOpenedFilesForTesting({});
         QCOMPARE(platform.shown.size(), 1);
-        QCOMPARE(platform.shown[0].text, message.replace("%1", bookPath(directory)).replace("%2", directory));
+        QVERIFY(platform.shown[0].text.startsWith(message.replace("%1", bookPath(directory)).replace("%2", directory)));
         QCOMPARE(platform.shown[0].buttons, MessageButtons::Ok);
         for (QWidget *window : QApplication::topLevelWidgets())
             QVERIFY(!window->isVisible());

@@ -68,5 +68,27 @@ if output=$(run --no-such-option 2>&1); then
 fi
 [[ "$output" == *no-such-option* ]] || fail "tavorine --no-such-option prints: $output"
 
+grep -q "<release version=\"$version\"" "$prefix/share/metainfo/$app_id.metainfo.xml" ||
+    fail "the AppStream release does not carry the version $version"
+grep -q "\"Tavorine $version\"" "$prefix/share/man/man1/tavorine.1" || fail "the manual page does not carry the version $version"
+
+# "Usage:" names the program, not its path; every error line is "tavorine: " and a sentence.
+[[ "$(run --help | head -1)" == "Usage: tavorine [options]" ]] || fail "tavorine --help's usage line: $(run --help | head -1)"
+[[ "$output" == "tavorine: Unknown option 'no-such-option'." ]] || fail "tavorine --no-such-option prints: $output"
+if output=$(run surplus 2>&1); then
+    fail "tavorine surplus exits with 0"
+fi
+[[ "$output" == "tavorine: Unexpected argument 'surplus'; the program takes none." ]] || fail "tavorine surplus prints: $output"
+
+# Without a display the program says so in one line and exits with 1, instead of aborting.
+for display in "" "-platform xcb" "DISPLAY=:987"; do
+    case $display in
+    DISPLAY=*) status=0; output=$(env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR=/nonexistent "$display" "$prefix/bin/tavorine" 2>&1) || status=$? ;;
+    *) status=0; output=$(XDG_RUNTIME_DIR=/nonexistent run $display 2>&1) || status=$? ;;
+    esac
+    [[ $status == 1 ]] || fail "tavorine $display without a display exits with $status"
+    [[ "$output" == "tavorine: "* && "$output" != *$'\n'* ]] || fail "tavorine $display without a display prints: $output"
+done
+
 ((failures == 0)) && echo "installed tree at a temporary prefix: all checks passed"
 exit $((failures > 0))

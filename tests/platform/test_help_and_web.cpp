@@ -7,6 +7,9 @@
 #include "platform/HelpViewer.h"
 #include "platform/WebShortcut.h"
 
+#include <csignal>
+#include <pthread.h>
+
 namespace {
 
 // A program that records its working directory and each argument, one file per run.
@@ -115,6 +118,42 @@ private slots:
         QCOMPARE(runsOf(viewerDirectory, "winhelp")[0], (QStringList{bin.path(), helpFile}));
         QVERIFY(runsOf(searchPath_.path(), "winhelp").isEmpty());
         QVERIFY(platform.shown.isEmpty());
+    }
+
+    // The program ignores SIGXFSZ for its own saves; the programs it starts get every
+    // signal at its default, and none blocked, as if started from a shell.
+    void startedProgramsGetTheDefaultSignals()
+    {
+        MainWindowFixture app;
+        app.start();
+        QFile script(QDir(searchPath_.path()).filePath("winhelp"));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\n"
+                                    "grep -E '^Sig(Ign|Blk):' /proc/$$/status > \"%1/signals.part\"\n"
+                                    "mv \"%1/signals.part\" \"%1/signals\"\n")
+                         .arg(searchPath_.path())
+                         .toUtf8());
+        script.close();
+        script.setPermissions(script.permissions() | QFile::ExeOwner);
+
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        sigaddset(&blocked, SIGUSR1);
+        pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+        app.trigger("mnuHelpHelp");
+        pthread_sigmask(SIG_UNBLOCK, &blocked, nullptr);
+        std::signal(SIGXFSZ, previous);
+
+        QFile dispositions(QDir(searchPath_.path()).filePath("signals"));
+        QTRY_VERIFY(dispositions.exists());
+        QVERIFY(dispositions.open(QIODevice::ReadOnly));
+        for (const QByteArray &line : dispositions.readAll().split('\n')) {
+            if (line.isEmpty())
+                continue;
+            const quint64 set = line.mid(7).trimmed().toULongLong(nullptr, 16);
+            QVERIFY2(!(set & (1ull << (SIGXFSZ - 1))) && !(set & (1ull << (SIGUSR1 - 1))), line.constData());
+        }
     }
 
     void helpFindsTheViewerOnTheSearchPath()

@@ -13,7 +13,8 @@ class TestMessageDialog : public QObject
 
     // Shows a box and, once it is up, lets inspect look at it and press a key.
     MessageAnswer showAndPress(const QString &title, MessageButtons buttons, int key,
-                               const std::function<void(QWidget *)> &inspect = {})
+                               const std::function<void(QWidget *)> &inspect = {},
+                               MessageDefault defaultButton = MessageDefault::First)
     {
         QTimer::singleShot(0, this, [=] {
             QWidget *box = QApplication::activeModalWidget();
@@ -24,7 +25,7 @@ class TestMessageDialog : public QObject
             QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : box, Qt::Key(key));
         });
         Platform platform;
-        return platform.ShowMessage(nullptr, QStringLiteral("Save Changes?"), title, buttons);
+        return platform.ShowMessage(nullptr, QStringLiteral("Save Changes?"), title, buttons, defaultButton);
     }
 
     static QStringList buttonTexts(QWidget *box)
@@ -74,6 +75,32 @@ private slots:
         QFETCH(int, key);
         QFETCH(MessageAnswer, answer);
         QCOMPARE(showAndPress("t", buttons, key), answer);
+    }
+
+    // A question whose Yes throws work away defaults to No: Enter answers No, and the
+    // keyboard focus, which a screen reader follows, starts on it.
+    void aQuestionCanDefaultToBackingOut_data()
+    {
+        QTest::addColumn<MessageButtons>("buttons");
+        QTest::addColumn<QStringList>("captions");
+        QTest::addColumn<MessageAnswer>("answer");
+        QTest::newRow("Yes No") << MessageButtons::YesNo << QStringList{"&Yes", "&No*"} << MessageAnswer::No;
+        QTest::newRow("Yes No Cancel") << MessageButtons::YesNoCancel << QStringList{"&Yes", "&No", "Cancel*"}
+                                       << MessageAnswer::Cancel;
+    }
+    void aQuestionCanDefaultToBackingOut()
+    {
+        QFETCH(MessageButtons, buttons);
+        QFETCH(QStringList, captions);
+        QFETCH(MessageAnswer, answer);
+        const MessageAnswer given = showAndPress("Save", buttons, Qt::Key_Return, [&](QWidget *box) {
+            QCOMPARE(buttonTexts(box), captions);
+            QCOMPARE(QApplication::focusWidget()->objectName(), captions.last().remove('&').remove('*'));
+            QAccessibleInterface *alert = QAccessible::queryAccessibleInterface(box);
+            QCOMPARE(alert->role(), QAccessible::AlertMessage);
+            QCOMPARE(alert->text(QAccessible::Value), QStringLiteral("Save Changes?"));
+        }, MessageDefault::BackOut);
+        QCOMPARE(given, answer);
     }
 
     void untitledBoxBearsTheApplicationTitle()

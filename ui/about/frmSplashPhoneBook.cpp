@@ -25,6 +25,8 @@ frmSplashPhoneBook::frmSplashPhoneBook()
     setObjectName(QStringLiteral("frmSplashPhoneBook"));
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_QuitOnClose);
+    setAccessibleName(QStringLiteral("About Tavorine")); // it has no title bar to name it
+    announceWindowsToScreenReaders();
     setFixedSize(Twips::size(9180, 4365));
     paintBlue(this);
 
@@ -56,5 +58,5 @@ frmSplashPhoneBook::frmSplashPhoneBook()
     connect(cmdOk, &QPushButton::clicked, this, &QWidget::close);
     cmdOk->setFocus();
 
-    centreOnScreen(this);
+    placeOnScreen(this);
 }

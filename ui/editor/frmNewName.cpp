@@ -34,6 +34,7 @@ frmNewName::frmNewName(frmPhone &main) : QWidget(nullptr), main_(main)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("New Entry"));
     setWindowIcon(ProgramIcon());
+    announceWindowsToScreenReaders();
 
     const QFont labelFont = designFont(QStringLiteral("MS Sans Serif"), 9.75, true);
     Twips::placeLabel(makeLabel(this, "Label1", QStringLiteral("Name"), labelFont), 240, 120);
@@ -78,9 +79,22 @@ frmNewName::frmNewName(frmPhone &main) : QWidget(nullptr), main_(main)
     txtName->setFocus();
 
     resize(Twips::size(11550, 6765));
-    centreOnScreen(this);
+    placeOnScreen(this);
 
     LoadStep();
+    // A name is one line; one read from the file keeps its bytes until the user changes it.
+    keepOneLine(txtName);
+    opened_ = texts();
+}
+
+QStringList frmNewName::texts() const
+{
+    return {txtName->text(), txtDisplay->text(), txtAdd->text(), txtNotes->text()};
+}
+
+bool frmNewName::HoldsUnsavedText() const
+{
+    return texts() != opened_;
 }
 
 void frmNewName::LoadStep()
@@ -90,7 +104,7 @@ void frmNewName::LoadStep()
         return;
     }
     setWindowTitle(QStringLiteral("Edit Phone Number or Address"));
-    txtName->setText(main_.lstNames->itemText(main_.lstNames->currentRow()));
+    txtName->setText(main_.book().NameAt(main_.lstNames->currentRow()));
     txtName->setCursorPosition(0);
     txtDisplay->setText(main_.txtDisplay->text());
     txtAdd->setText(main_.txtAdd->text());

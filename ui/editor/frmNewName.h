@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 
 class MultiLineTextBox;
@@ -25,6 +26,10 @@ public:
     void Save();
     void Cancel();
 
+    // Whether the texts differ from those the editor opened with: the user typed an entry
+    // that closing would lose.
+    bool HoldsUnsavedText() const;
+
     QLineEdit *txtName;
     MultiLineTextBox *txtDisplay;
     MultiLineTextBox *txtAdd;
@@ -34,6 +39,8 @@ public:
 
 private:
     void LoadStep(); // fills the caption and the boxes for EditMode, once, as the window opens
+    QStringList texts() const;
 
     frmPhone &main_;
+    QStringList opened_; // the texts as the editor opened
 };

@@ -1,8 +1,11 @@
 #include "ui/main/NameList.h"
 
 #include "book/PhoneBookStore.h"
+#include "ui/Controls.h"
 
 #include <QAbstractListModel>
+#include <QApplication>
+#include <QStyledItemDelegate>
 
 // The rows of the list, read from the book. The row count is the model's own, changed only
 // between the announcements that views rely on; the commands refill after every removal or
@@ -26,7 +29,9 @@ public:
     {
         if (role != Qt::DisplayRole || index.row() >= rows_)
             return {};
-        return book_.NameAt(index.row());
+        // A name read from a file may hold line breaks; the row shows it on one line.
+        const QString name = book_.NameAt(index.row());
+        return name.contains(u'\n') || name.contains(u'\r') ? oneLine(name) : name;
     }
 
     void Refill()
@@ -48,17 +53,39 @@ private:
     int rows_ = 0;
 };
 
+namespace {
+
+// Every row is one line of the list's own font high, whatever its name holds. All rows take
+// the first row's size, so a first name in a script whose font is taller must not set it.
+class OneLineRows : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        QStyleOptionViewItem plain = option;
+        initStyleOption(&plain, index);
+        plain.text = QStringLiteral("Xg");
+        const QWidget *list = option.widget;
+        const QStyle *style = list ? list->style() : QApplication::style();
+        size.setHeight(style->sizeFromContents(QStyle::CT_ItemViewItem, &plain, QSize(), list).height());
+        return size;
+    }
+};
+
+} // namespace
+
 NameList::NameList(QWidget *parent, PhoneBookStore &book)
     : QListView(parent), book_(book), names_(new NameListModel(this, book))
 {
     setModel(names_);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setUniformItemSizes(true); // a full book lays out at once
-    // The rows beyond the first thousand are laid out just after the window shows, so that a
-    // full book opens as quickly as a small one.
-    setLayoutMode(QListView::Batched);
-    setBatchSize(1000);
+    // All rows one size: a full book lays out at once, and as quickly as a small one.
+    setUniformItemSizes(true);
+    setItemDelegate(new OneLineRows(this));
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) { emit currentRowChanged(current.row()); });
     book_.SetAppendListener([this](int index) { names_->EntryAppended(index); });
@@ -96,7 +123,11 @@ int NameList::currentRow() const
 
 void NameList::setCurrentRow(int row)
 {
-    setCurrentIndex(names_->index(row));
+    const QModelIndex index = names_->index(row);
+    setCurrentIndex(index);
+    // The view scrolls to a new current row only while it is visible; the row selected by
+    // code is always in sight, so that no command acts on a name the user cannot see.
+    scrollTo(index);
 }
 
 void NameList::Refill()

@@ -1,6 +1,7 @@
 #include "ui/main/TabControl.h"
 
 #include <QPainter>
+#include <QStyleOptionTab>
 #include <QStyleOptionTabWidgetFrame>
 #include <QTabBar>
 
@@ -27,10 +28,27 @@ private:
     int tabRowHeight_;
 };
 
+// The row of tabs marks its current tab whenever the row has the focus. Some styles (Fusion
+// among them) mark the focus only once the keyboard has moved it, which would leave the row
+// unmarked when it takes the focus as the window opens.
+class TabRow : public QTabBar
+{
+public:
+    using QTabBar::QTabBar;
+
+protected:
+    void initStyleOption(QStyleOptionTab *option, int tabIndex) const override
+    {
+        QTabBar::initStyleOption(option, tabIndex);
+        if (option->state & QStyle::State_HasFocus)
+            option->state |= QStyle::State_KeyboardFocusChange;
+    }
+};
+
 } // namespace
 
 TabControl::TabControl(QWidget *parent, const QStringList &captions, int tabRowHeight)
-    : QWidget(parent), tabBar_(new QTabBar(this)), tabRowHeight_(tabRowHeight)
+    : QWidget(parent), tabBar_(new TabRow(this)), tabRowHeight_(tabRowHeight)
 {
     tabBar_->setObjectName(QStringLiteral("tabs"));
     tabBar_->setExpanding(true);
@@ -44,16 +62,6 @@ TabControl::TabControl(QWidget *parent, const QStringList &captions, int tabRowH
     setFocusProxy(tabBar_);
     connect(tabBar_, &QTabBar::currentChanged, this, &TabControl::showOnly);
     showOnly(0);
-}
-
-int TabControl::currentPage() const
-{
-    return tabBar_->currentIndex();
-}
-
-void TabControl::setCurrentPage(int index)
-{
-    tabBar_->setCurrentIndex(index);
 }
 
 void TabControl::resizeEvent(QResizeEvent *)

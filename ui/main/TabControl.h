@@ -17,8 +17,6 @@ public:
 
     QWidget *page(int index) const { return pages_.at(index); }
     QTabBar *tabBar() const { return tabBar_; }
-    int currentPage() const;
-    void setCurrentPage(int index);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -53,7 +53,7 @@ frmPhone::frmPhone(PhoneBookStore &book, Platform &platform) : book_(book), plat
 
     const QSize clientSize = Twips::size(8760, 4845);
     resize(clientSize.width(), clientSize.height() + menuBar()->sizeHint().height());
-    centreOnScreen(this);
+    placeOnScreen(this);
 }
 
 void frmPhone::changeEvent(QEvent *event)

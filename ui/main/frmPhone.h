@@ -1,7 +1,5 @@
 #pragma once
 
-#include "book/BookFile.h"
-
 #include <QMainWindow>
 #include <QPointer>
 
@@ -69,11 +67,14 @@ private:
     void buildAddressPage();
     void buildNotesPage();
     void buildMenus();
-    bool confirmUnstorableCharacters();
+    bool confirmUnstorableCharacters(const QVector<int> &entries);
+    QString changedOnDiskQuestion(bool removed) const;
+    void takeBookAsWritten();
 
     PhoneBookStore &book_;
     Platform &platform_;
     QString bookDirectory_;
+    bool savedHere_ = false; // this window has written the book since it was read
     QPointer<frmNewName> editor_;
     QPointer<frmSplashPhoneBook> about_;
 };

@@ -3,11 +3,12 @@
 
 #include "ui/main/frmPhone.h"
 
+#include "book/BookFile.h"
 #include "book/PhoneBookStore.h"
 #include "platform/BookLocation.h"
 #include "platform/Platform.h"
+#include "ui/Controls.h"
 #include "ui/editor/frmNewName.h"
-
 #include "ui/main/NameList.h"
 
 #include <QCloseEvent>
@@ -41,7 +42,8 @@ void frmPhone::Sort()
 
 bool frmPhone::Save()
 {
-    if (!confirmUnstorableCharacters())
+    const QVector<int> unstorable = EntriesWithUnstorableCharacters(book_);
+    if (!unstorable.isEmpty() && !confirmUnstorableCharacters(unstorable))
         return false;
     // A book kept in the user's data folder makes that folder on its first save.
     const QString folderProblem = CreateBookDirectory(bookDirectory_);
@@ -55,24 +57,37 @@ bool frmPhone::Save()
     // Another copy of the program, or a restored backup, wrote the file since this copy read
     // or wrote it; replacing it would lose that work without a word, so the user decides.
     while (result.outcome == BookFileOutcome::ChangedOnDisk) {
-        const QString question =
-            QStringLiteral("PhoneBook.dat has been changed by another program since Tavorine opened it.\n\n"
-                           "Replace it with the phone book shown here? The other changes will be lost.");
-        if (platform_.ShowMessage(this, question, QStringLiteral("Save"), MessageButtons::YesNo) != MessageAnswer::Yes)
+        if (platform_.ShowMessage(this, changedOnDiskQuestion(!result.onDisk.exists), QStringLiteral("Save"),
+                                  MessageButtons::YesNo, MessageDefault::BackOut)
+            != MessageAnswer::Yes)
             return false;
         result = SaveBook(book_, bookDirectory_, result.onDisk);
     }
     if (!result.ok())
         platform_.ShowMessage(this, result.error);
-    return result.saved();
+    if (!result.saved())
+        return false;
+    savedHere_ = true;
+    if (!unstorable.isEmpty())
+        takeBookAsWritten();
+    return true;
+}
+
+QString frmPhone::changedOnDiskQuestion(bool removed) const
+{
+    const QString since = savedHere_ ? QStringLiteral("since Tavorine last saved it") : QStringLiteral("since Tavorine opened it");
+    if (removed)
+        return QStringLiteral("PhoneBook.dat has been removed %1.\n\n"
+                              "Save the phone book shown here in its place?")
+            .arg(since);
+    return QStringLiteral("PhoneBook.dat has been changed by another program %1.\n\n"
+                          "Replace it with the phone book shown here? The other changes will be lost.")
+        .arg(since);
 }
 
 // The file stores Windows-1252 text; anything else would be lost, so the user decides.
-bool frmPhone::confirmUnstorableCharacters()
+bool frmPhone::confirmUnstorableCharacters(const QVector<int> &entries)
 {
-    const QVector<int> entries = EntriesWithUnstorableCharacters(book_);
-    if (entries.isEmpty())
-        return true;
     constexpr int Listed = 10;
     QStringList lines;
     for (int i = 0; i < entries.size() && i < Listed; ++i) {
@@ -84,11 +99,39 @@ bool frmPhone::confirmUnstorableCharacters()
     const QString text = QStringLiteral("Some characters cannot be stored in the phone book file, in these entries:\n\n"
                                         "%1\n\nSave them with \"?\" in their place?")
                              .arg(lines.join(QLatin1Char('\n')));
-    return platform_.ShowMessage(this, text, QStringLiteral("Save"), MessageButtons::YesNo) == MessageAnswer::Yes;
+    return platform_.ShowMessage(this, text, QStringLiteral("Save"), MessageButtons::YesNo, MessageDefault::BackOut)
+           == MessageAnswer::Yes;
+}
+
+// After a save that put "?" in place of characters the file cannot store, the window takes
+// the book as the file now holds it, so that the two agree and the next save asks nothing.
+// The bytes are the ones just written, made again from the same book, not read back from
+// the disk, where another program may already have put something else.
+void frmPhone::takeBookAsWritten()
+{
+    QString problem;
+    const std::optional<QByteArray> written = SerialiseBook(book_, &problem);
+    PhoneBookStore asWritten;
+    if (!written || !ParseBook(*written, asWritten, &problem))
+        return; // the book was just written from these very entries, so neither fails
+    asWritten.BookFileIdentity = book_.BookFileIdentity;
+    const int selected = lstNames->currentRow();
+    book_.TakeBook(std::move(asWritten));
+    RefillNameList();
+    lstNames->setCurrentRow(selected);
 }
 
 void frmPhone::closeEvent(QCloseEvent *event)
 {
+    // Closing takes the editor along; what the user typed there is never dropped unasked.
+    if (editor_ && editor_->isVisible() && editor_->HoldsUnsavedText()
+        && platform_.ShowMessage(this, QStringLiteral("The entry in the editor has not been saved. Close without it?"),
+                                 QStringLiteral("Exit"), MessageButtons::YesNo, MessageDefault::BackOut)
+               != MessageAnswer::Yes) {
+        event->ignore();
+        bringToFront(editor_);
+        return;
+    }
     if (book_.BookChanged) {
         switch (platform_.ShowMessage(this, QStringLiteral("Save Changes?"), QStringLiteral("Exit"),
                                       MessageButtons::YesNoCancel)) {

@@ -8,6 +8,7 @@
 #include "platform/HelpViewer.h"
 #include "platform/Platform.h"
 #include "platform/WebShortcut.h"
+#include "ui/Controls.h"
 #include "ui/about/frmSplashPhoneBook.h"
 #include "ui/editor/frmNewName.h"
 
@@ -22,11 +23,10 @@ void showSingle(QPointer<Window> &window, Create create)
     if (!window || !window->isVisible()) { // a closed window is only waiting to be destroyed
         window = create();
         window->show();
+        window->activateWindow();
     } else {
-        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-        window->raise();
+        bringToFront(window);
     }
-    window->activateWindow();
 }
 
 } // namespace

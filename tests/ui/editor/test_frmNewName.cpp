@@ -4,6 +4,8 @@
 #include "ui/Twips.h"
 #include "ui/editor/frmNewName.h"
 
+#include <QClipboard>
+#include <QMimeData>
 #include <QPushButton>
 
 namespace {
@@ -410,6 +412,109 @@ private slots:
         app.close();
         QVERIFY(!app.window);
         QVERIFY(!openEditor());
+    }
+
+    // Closing the main window while the editor holds typed text first asks, No the default.
+    void closingWithTypedTextAsksFirst_data()
+    {
+        QTest::addColumn<bool>("bookChanged");
+        QTest::addColumn<QList<MessageAnswer>>("answers");
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("No keeps both") << false << QList<MessageAnswer>{MessageAnswer::No} << false;
+        QTest::newRow("Esc keeps both") << false << QList<MessageAnswer>{} << false;
+        QTest::newRow("Yes closes both") << false << QList<MessageAnswer>{MessageAnswer::Yes} << true;
+        QTest::newRow("No, after changes") << true << QList<MessageAnswer>{MessageAnswer::No} << false;
+        QTest::newRow("Yes, then Save Changes? Yes")
+            << true << QList<MessageAnswer>{MessageAnswer::Yes, MessageAnswer::Yes} << true;
+    }
+    void closingWithTypedTextAsksFirst()
+    {
+        QFETCH(bool, bookChanged);
+        QFETCH(QList<MessageAnswer>, answers);
+        QFETCH(bool, closed);
+        MainWindowFixture app;
+        app.start({entry("A")});
+        app.book.BookChanged = bookChanged;
+        app.trigger("mnuFileNew");
+        frmNewName *editor = openEditor();
+        QTest::keyClicks(editor->txtName, "Typed");
+        QApplication::setActiveWindow(app.window);
+        app.platform.answers = answers;
+        app.close();
+
+        QVERIFY(!app.platform.shown.isEmpty());
+        const ShownMessage &question = app.platform.shown[0];
+        QCOMPARE(question.text, QStringLiteral("The entry in the editor has not been saved. Close without it?"));
+        QCOMPARE(question.title, QStringLiteral("Exit"));
+        QCOMPARE(question.buttons, MessageButtons::YesNo);
+        QCOMPARE(question.defaultButton, MessageDefault::BackOut);
+        QCOMPARE(app.platform.shown.size(), closed && bookChanged ? 2 : 1);
+        if (closed && bookChanged)
+            QCOMPARE(app.platform.shown[1].text, QStringLiteral("Save Changes?"));
+        QCOMPARE(app.window.isNull(), closed);
+        QCOMPARE(openEditor() != nullptr, !closed);
+        if (!closed) {
+            QCOMPARE(editor->txtName->text(), QStringLiteral("Typed"));
+            QVERIFY(QTest::qWaitForWindowActive(editor)); // brought to the front
+            editor->Cancel();
+        }
+    }
+
+    void closingWithAnUntouchedOrTakenBackEditorAsksNothing()
+    {
+        MainWindowFixture app;
+        app.start({entry("A")});
+        app.trigger("mnuFileEdit");
+        frmNewName *editor = openEditor();
+        QTest::keyClick(editor->txtName, Qt::Key_End);
+        QTest::keyClicks(editor->txtName, "x");
+        QTest::keyClick(editor->txtName, Qt::Key_Backspace); // typed and taken back
+        app.close();
+        QVERIFY(app.platform.shown.isEmpty());
+        QVERIFY(!app.window);
+        QVERIFY(!openEditor());
+    }
+
+    // A line break that enters the Name box becomes a blank; one at the end goes.
+    void theNameIsOneLine_data()
+    {
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("LF") << "Ann\nLee" << "Ann Lee";
+        QTest::newRow("CR LF") << "Ann\r\nLee" << "Ann Lee";
+        QTest::newRow("lone CR") << "Ann\rLee" << "Ann Lee";
+        QTest::newRow("line separator") << QString("Ann") + QChar::LineSeparator + "Lee" << "Ann Lee";
+        QTest::newRow("break at the end") << "Ann Lee\r\n" << "Ann Lee";
+        QTest::newRow("two breaks") << "Ann\n\nLee\n\n" << "Ann  Lee ";
+    }
+    void theNameIsOneLine()
+    {
+        QFETCH(QString, pasted);
+        QFETCH(QString, name);
+        MainWindowFixture app;
+        app.start({entry("A")});
+        app.trigger("mnuFileNew");
+        frmNewName *editor = openEditor();
+        QGuiApplication::clipboard()->setText(pasted);
+        editor->txtName->setFocus();
+        QTest::keyClick(editor->txtName, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(editor->txtName->text(), name);
+        QCOMPARE(editor->txtName->cursorPosition(), int(name.size()));
+
+        // Dropped text is made one line just the same.
+        editor->txtName->clear();
+        auto *dropped = new QMimeData;
+        dropped->setText(pasted);
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, dropped, Qt::LeftButton, Qt::NoModifier, QEvent::Drop);
+        static_cast<QObject *>(editor->txtName)->event(&drop); // straight to the box, past the drag machinery
+        QCOMPARE(editor->txtName->text(), name);
+        delete dropped;
+
+        editor->Save();
+        app.trigger("mnuFileSave");
+        QCOMPARE(app.file(), bookFileBytes({entry("A"), {name.toLatin1(), frmNewName::AddressTemplate.toLatin1(),
+                                                          frmNewName::NotesTemplate.toLatin1(),
+                                                          frmNewName::PhoneTemplate.toLatin1()}}));
     }
 
     void fullBookRefusesTheNewEntry()

@@ -228,19 +228,28 @@ private slots:
         const QByteArray before = app.file();
         app.book.AppendEntry({"B", "B address", QStringLiteral("\u03A9mega"), "B phones"});
         app.book.BookChanged = true;
+        app.window->lstNames->setCurrentRow(1);
         app.platform.answers = {answer};
         app.trigger("mnuFileSave");
         QCOMPARE(app.platform.shown.size(), 1);
         QVERIFY(app.platform.shown[0].text.contains("Entry 2: B"));
         QVERIFY(app.platform.shown[0].text.contains("\"?\""));
         QCOMPARE(app.platform.shown[0].buttons, MessageButtons::YesNo);
+        QCOMPARE(app.platform.shown[0].defaultButton, MessageDefault::BackOut); // Enter throws nothing away
         if (answer == MessageAnswer::No) {
             QCOMPARE(app.file(), before);
             QVERIFY(app.book.BookChanged);
-        } else {
-            QCOMPARE(app.file(), bookFileBytes({entry("A"), {"B", "B address", "?mega", "B phones"}}));
-            QVERIFY(!app.book.BookChanged);
+            return;
         }
+        QCOMPARE(app.file(), bookFileBytes({entry("A"), {"B", "B address", "?mega", "B phones"}}));
+        QVERIFY(!app.book.BookChanged);
+        // The window shows what the file holds, and the next save has nothing to ask.
+        QCOMPARE(app.selectedName(), QStringLiteral("B"));
+        QCOMPARE(app.window->txtNotes->text(), QStringLiteral("?mega"));
+        QCOMPARE(app.book.EntryAt(1), (PhoneEntry{"B", "B address", "?mega", "B phones"}));
+        app.trigger("mnuFileSave");
+        QCOMPARE(app.platform.shown.size(), 1);
+        QCOMPARE(app.file(), bookFileBytes({entry("A"), {"B", "B address", "?mega", "B phones"}}));
     }
 
     void tooLongTextStopsTheSave()
@@ -251,8 +260,11 @@ private slots:
         app.book.AppendEntry({"B", QString(70000, 'x'), "B notes", "B phones"}); // as the editor makes it
         app.trigger("mnuFileSave");
         QCOMPARE(app.platform.shown.size(), 1);
-        QVERIFY2(app.platform.shown[0].text.contains("Entry 2 (\"B\") has address text that is too long"),
-                 qPrintable(app.platform.shown[0].text));
+        // One unit throughout, bytes in the file, as the limit is.
+        QCOMPARE(app.platform.shown[0].text,
+                 QStringLiteral("The phone book was not saved: Entry 2 (\"B\") has address text that is too long: "
+                                "it takes 70000 bytes in the file, 4466 more than the 65534 a text may take (each "
+                                "character takes one byte, each line break two). Shorten it and save again."));
         QCOMPARE(app.file(), before);
     }
 };

@@ -151,7 +151,7 @@ private slots:
         QCOMPARE(tabs->tabText(1), QStringLiteral("Home Address and Email"));
         QCOMPARE(tabs->tabText(2), QStringLiteral("Notes And Personal Info "));
         QCOMPARE(tabs->height(), Twips::toPixels(295));
-        QCOMPARE(app.window->SSTab1->currentPage(), 0);
+        QCOMPARE(app.window->SSTab1->tabBar()->currentIndex(), 0);
 
         QStringList menus;
         for (QAction *menu : app.window->menuBar()->actions()) {
@@ -165,6 +165,23 @@ private slots:
                             "mnuFileDelete=&Delete",
                             "mnuInternet=Internet Access: mnuInternetYellow=&Yellow Pages, mnuInternetPost=&Post Office",
                             "mnuHelp=Help: mnuHelpHelp=&Help, mnuHelpAbout=&About"}));
+    }
+
+    // The tab row has the focus as the window opens, and shows it.
+    void theTabRowMarksItsFocus()
+    {
+        MainWindowFixture app;
+        app.start();
+        QApplication::setActiveWindow(app.window);
+        QVERIFY(QTest::qWaitForWindowActive(app.window));
+        QTabBar *tabs = app.window->SSTab1->tabBar();
+        QVERIFY(tabs->hasFocus());
+        const QImage focused = tabs->grab().toImage();
+        app.window->lstNames->setFocus();
+        QVERIFY(!tabs->hasFocus());
+        QVERIFY(tabs->grab().toImage() != focused);
+        tabs->setFocus();
+        QCOMPARE(tabs->grab().toImage(), focused);
     }
 
     void keyboardRunsThroughTheControlsInOrder()
@@ -187,7 +204,7 @@ private slots:
         };
         QCOMPARE(focusOrder(), (QStringList{"lstNames", "txtDisplay", "cmdNew", "cmdEdit", "cmdDelete", "tabs"}));
         QTest::keyClick(tabs, Qt::Key_Right); // the tab row switches pages from the keyboard
-        QCOMPARE(app.window->SSTab1->currentPage(), 1);
+        QCOMPARE(app.window->SSTab1->tabBar()->currentIndex(), 1);
         QCOMPARE(focusOrder(), (QStringList{"txtAdd", "txtAddName", "tabs"}));
         QTest::keyClick(tabs, Qt::Key_Right);
         QCOMPARE(focusOrder(), (QStringList{"txtNotes", "txtNotesName", "tabs"}));
@@ -225,7 +242,7 @@ private slots:
         QCOMPARE(app.listedNames(), QStringList{""});
         QCOMPARE(app.window->lstNames->currentRow(), 0);
         QCOMPARE(app.shownTexts(), QStringList(5, ""));
-        QCOMPARE(app.window->SSTab1->currentPage(), 0);
+        QCOMPARE(app.window->SSTab1->tabBar()->currentIndex(), 0);
         QCOMPARE(app.file(), QByteArray()); // left behind, empty
         QVERIFY(app.platform.shown.isEmpty());
     }
@@ -347,10 +364,10 @@ private slots:
     {
         MainWindowFixture app;
         app.start({entry("A"), entry("B")});
-        app.window->SSTab1->setCurrentPage(2);
+        app.window->SSTab1->tabBar()->setCurrentIndex(2);
         app.window->lstNames->setCurrentRow(1);
         QCOMPARE(app.shownTexts(), (QStringList{"B phones", "B address", "B", "B notes", "B"}));
-        app.window->SSTab1->setCurrentPage(0);
+        app.window->SSTab1->tabBar()->setCurrentIndex(0);
         QCOMPARE(app.window->lstNames->currentRow(), 1); // switching pages changes nothing
     }
 

@@ -70,6 +70,7 @@ private slots:
         QCOMPARE(question.text, ChangedQuestion);
         QCOMPARE(question.title, QStringLiteral("Save"));
         QCOMPARE(question.buttons, MessageButtons::YesNo);
+        QCOMPARE(question.defaultButton, MessageDefault::BackOut); // Enter throws nothing away
         QCOMPARE(app.file(), replaced ? bookFileBytes({entry("A")}) : OtherBook);
         QCOMPARE(app.book.BookChanged, !replaced);
         QCOMPARE(app.window.isNull(), fromClosePrompt && replaced);
@@ -101,6 +102,41 @@ private slots:
         QCOMPARE(app.platform.shown.size(), 1);
         QCOMPARE(app.platform.shown[0].text, ChangedQuestion);
         QCOMPARE(app.file(), OtherBook);
+    }
+
+    // The question says what became of the file, and since when.
+    void theQuestionTellsWhatHappened_data()
+    {
+        QTest::addColumn<bool>("savedBefore");
+        QTest::addColumn<bool>("removed");
+        QTest::addColumn<QString>("question");
+        const QString replace = "\n\nReplace it with the phone book shown here? The other changes will be lost.";
+        const QString putBack = "\n\nSave the phone book shown here in its place?";
+        QTest::newRow("changed") << false << false << ChangedQuestion;
+        QTest::newRow("changed after a save")
+            << true << false << "PhoneBook.dat has been changed by another program since Tavorine last saved it." + replace;
+        QTest::newRow("removed") << false << true << "PhoneBook.dat has been removed since Tavorine opened it." + putBack;
+        QTest::newRow("removed after a save")
+            << true << true << "PhoneBook.dat has been removed since Tavorine last saved it." + putBack;
+    }
+    void theQuestionTellsWhatHappened()
+    {
+        QFETCH(bool, savedBefore);
+        QFETCH(bool, removed);
+        QFETCH(QString, question);
+        MainWindowFixture app;
+        app.start({entry("A")});
+        if (savedBefore)
+            app.trigger("mnuFileSave");
+        if (removed)
+            QVERIFY(QFile::remove(bookPath(app.platform.directory.path())));
+        else
+            anotherProgramReplacesTheBook(app.platform.directory.path(), OtherBook);
+        app.platform.answers = {MessageAnswer::Yes};
+        app.trigger("mnuFileSave");
+        QCOMPARE(app.platform.shown.size(), 1);
+        QCOMPARE(app.platform.shown[0].text, question);
+        QCOMPARE(app.file(), bookFileBytes({entry("A")}));
     }
 
     void aSaveTheSystemCannotConfirmIsStillASave_data()
