@@ -57,9 +57,13 @@ QString CreateBookDirectory(const QString &directory)
 
 bool IsInInstallFolder(const QString &programDirectory, const QStringList &installFolders)
 {
-    const QString program = QDir::cleanPath(QDir::fromNativeSeparators(programDirectory)) + QLatin1Char('/');
+    // Windows' names, whichever system compares them.
+    const auto windowsPath = [](QString path) {
+        return QDir::cleanPath(path.replace(QLatin1Char('\\'), QLatin1Char('/')));
+    };
+    const QString program = windowsPath(programDirectory) + QLatin1Char('/');
     for (const QString &folder : installFolders) {
-        const QString install = QDir::cleanPath(QDir::fromNativeSeparators(folder));
+        const QString install = windowsPath(folder);
         if (!install.isEmpty() && program.startsWith(install + QLatin1Char('/'), Qt::CaseInsensitive))
             return true;
     }

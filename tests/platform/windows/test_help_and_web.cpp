@@ -9,8 +9,6 @@
 #include "platform/SystemError.h"
 #include "platform/WebShortcut.h"
 
-#include <windows.h>
-
 namespace {
 
 // A stand-in under the given name in directory.
@@ -80,8 +78,9 @@ private slots:
         app.start();
         app.trigger("mnuHelpHelp");
         QCOMPARE(app.platform.shown.size(), 1);
+        constexpr int FileNotFound = 2; // Windows' ERROR_FILE_NOT_FOUND
         QCOMPARE(app.platform.shown[0].text,
-                 QStringLiteral("The help viewer could not be started: %1.").arg(SystemErrorText(ERROR_FILE_NOT_FOUND)));
+                 QStringLiteral("The help viewer could not be started: %1.").arg(SystemErrorText(FileNotFound)));
         QVERIFY(app.platform.shown[0].text.contains("(error 2)"));
         QVERIFY(!app.book.BookChanged);
     }
