@@ -6,7 +6,6 @@
 #include "platform/windows/NativePath.h"
 
 #include <QFileInfo>
-#include <QRegularExpression>
 
 namespace BookFileAccess {
 namespace {
@@ -16,16 +15,26 @@ SystemError systemError(DWORD number)
     return {int(number), SystemErrorText(int(number))};
 }
 
-// Names that Windows gives to devices in every folder, with any extension: "NUL.dat" is
-// the null device as much as "NUL" is.
+// Names that Windows gives to devices in every folder, with any extension and blanks
+// before it: "NUL.dat" and "nul .txt" are the null device as much as "NUL" is. Compared by
+// hand: the book is read on a thread of its own, and QRegularExpression's per-thread stack
+// is freed at a non-Qt thread's end in a way that MinGW builds of Qt crash on.
 bool isReservedDeviceName(const QString &path)
 {
-    static const QRegularExpression reserved(QStringLiteral("^(CON|PRN|AUX|NUL|COM[1-9\u00B9\u00B2\u00B3]|"
-                                                            "LPT[1-9\u00B9\u00B2\u00B3]|CONIN\\$|CONOUT\\$)"
-                                                            "[ ]*(\\..*)?$"),
-                                             QRegularExpression::CaseInsensitiveOption);
-    const QString native = QDir::toNativeSeparators(path);
-    return native.startsWith(QLatin1String("\\\\.\\")) || reserved.match(QFileInfo(path).fileName()).hasMatch();
+    if (QDir::toNativeSeparators(path).startsWith(QLatin1String("\\\\.\\")))
+        return true;
+    QString stem = QFileInfo(path).fileName();
+    if (const qsizetype dot = stem.indexOf(QLatin1Char('.')); dot >= 0)
+        stem.truncate(dot);
+    while (stem.endsWith(QLatin1Char(' ')))
+        stem.chop(1);
+    stem = stem.toUpper();
+    static const QStringList devices{QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"),
+                                     QStringLiteral("NUL"), QStringLiteral("CONIN$"), QStringLiteral("CONOUT$")};
+    static const QString numbers = QStringLiteral("123456789\u00B9\u00B2\u00B3");
+    return devices.contains(stem)
+           || (stem.size() == 4 && (stem.startsWith(QLatin1String("COM")) || stem.startsWith(QLatin1String("LPT")))
+               && numbers.contains(stem.at(3)));
 }
 
 FileKind kindOfType(DWORD type)
