@@ -1,6 +1,7 @@
 #include "MainWindowFixture.h"
 
 #include "FaultySystemCalls.h"
+#include "platform/SystemError.h"
 
 #include <QPushButton>
 
@@ -200,13 +201,13 @@ private slots:
 
         {
             FaultySystemCalls system;
-            system.failures[SaveStep::SyncData] = EIO;
+            system.failures[SaveStep::SyncData] = DeviceError;
             app.close();
         }
 
         QCOMPARE(app.platform.shown.size(), 3);
         const QString report = app.platform.shown[2].text;
-        QVERIFY2(report.contains(bookPath(app.platform.directory.path())) && report.contains(strerror(EIO)),
+        QVERIFY2(report.contains(bookPath(app.platform.directory.path())) && report.contains(SystemErrorText(DeviceError)),
                  qPrintable(report));
         QCOMPARE(app.platform.shown[2].buttons, MessageButtons::Ok);
         QVERIFY(app.window); // the changes are not lost

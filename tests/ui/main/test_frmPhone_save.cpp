@@ -4,6 +4,8 @@
 #include "FaultySystemCalls.h"
 #include "MainWindowFixture.h"
 
+#include "platform/SystemError.h"
+
 #include <QFileInfo>
 
 #include <filesystem>
@@ -118,13 +120,16 @@ private slots:
     void aSaveTheSystemCannotConfirmIsStillASave()
     {
         QFETCH(bool, fromClosePrompt);
+        if (!FaultySystemCalls::takes(SaveStep::SyncDirectory))
+            QSKIP("Windows puts the new book in place through to the disk in one step; no later sync of the "
+                  "folder can fail on its own.");
         MainWindowFixture app;
         app.start({entry("A"), entry("B")});
         app.platform.answers = {MessageAnswer::Ok, MessageAnswer::Yes};
         app.trigger("mnuFileDelete");
         {
             FaultySystemCalls system;
-            system.failures[SaveStep::SyncDirectory] = EIO;
+            system.failures[SaveStep::SyncDirectory] = DeviceError;
             if (fromClosePrompt)
                 app.close();
             else
@@ -133,7 +138,8 @@ private slots:
         const ShownMessage &report = app.platform.shown.last();
         QCOMPARE(report.text, QStringLiteral("The phone book was saved to \"%1\", but the system could not confirm "
                                              "that it reached the disk: %2.")
-                                  .arg(QDir::toNativeSeparators(bookPath(app.platform.directory.path())), strerror(EIO)));
+                                  .arg(QDir::toNativeSeparators(bookPath(app.platform.directory.path())),
+                                       SystemErrorText(DeviceError)));
         QCOMPARE(report.buttons, MessageButtons::Ok);
         QVERIFY(!app.book.BookChanged);
         QCOMPARE(app.file(), bookFileBytes({entry("B")}));
