@@ -13,9 +13,6 @@
 
 enum class SaveStep { CreateNew, OpenDirectory, LockDirectory, OpenUnnamed, OpenNamed, Write, SyncData, Close, GiveName, Rename, SyncDirectory };
 
-// The system's error for a device that fails, as tests make a step fail with it.
-constexpr int DeviceError = EIO;
-
 class FaultySystemCalls : public DurableFile::SystemCalls
 {
 public:
@@ -23,9 +20,6 @@ public:
     ~FaultySystemCalls() override { DurableFile::useSystemCallsForTesting(nullptr); }
     FaultySystemCalls(const FaultySystemCalls &) = delete;
     FaultySystemCalls &operator=(const FaultySystemCalls &) = delete;
-
-    // Whether a save on this system takes the step, so that a test of a step that it lacks can say so.
-    static bool takes(SaveStep) { return true; }
 
     QMap<SaveStep, int> failures;         // the error each of these steps fails with, every time
     int shortWrites = 0;                  // the first writes write only half their bytes (before any failure)

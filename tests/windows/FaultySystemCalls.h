@@ -9,12 +9,7 @@
 
 #include <functional>
 
-// SyncData is the flush to the disk (FlushFileBuffers). Windows has no step of its own that
-// syncs the folder: the replacement goes through to the disk in one step.
-enum class SaveStep { CreateNew, OpenLockFile, Lock, Rename, Write, SyncData, Close, Replace, SyncDirectory };
-
-// The system's error for a device that fails, as tests make a step fail with it.
-constexpr int DeviceError = ERROR_IO_DEVICE;
+enum class SaveStep { CreateNew, OpenLockFile, Lock, Rename, Write, Flush, Close, Replace };
 
 class FaultySystemCalls : public DurableFile::SystemCalls
 {
@@ -23,9 +18,6 @@ public:
     ~FaultySystemCalls() override { DurableFile::useSystemCallsForTesting(nullptr); }
     FaultySystemCalls(const FaultySystemCalls &) = delete;
     FaultySystemCalls &operator=(const FaultySystemCalls &) = delete;
-
-    // Whether a save on this system takes the step, so that a test of a step that it lacks can say so.
-    static bool takes(SaveStep step) { return step != SaveStep::SyncDirectory; }
 
     QMap<SaveStep, DWORD> failures;       // the error each of these steps fails with, every time
     int shortWrites = 0;                  // the first writes write only half their bytes (before any failure)
@@ -57,7 +49,7 @@ public:
     }
     BOOL flush(HANDLE file) override
     {
-        return run(SaveStep::SyncData, FALSE, [&] { return SystemCalls::flush(file); });
+        return run(SaveStep::Flush, FALSE, [&] { return SystemCalls::flush(file); });
     }
     BOOL close(HANDLE file) override
     {

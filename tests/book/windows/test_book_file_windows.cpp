@@ -4,7 +4,7 @@
 // no temporary file stays beside it.
 
 #include "BookFixture.h"
-#include "FaultySystemCalls.h"
+#include "windows/FaultySystemCalls.h"
 
 #include "platform/BookFileAccess.h"
 #include "platform/DurableFile.h"
@@ -105,7 +105,7 @@ private slots:
         QTest::newRow("no right to create the file") << SaveStep::CreateNew << int(ERROR_ACCESS_DENIED) << 0 << O::NotSaved;
         QTest::newRow("the new file cannot take its name") << SaveStep::Rename << int(ERROR_ACCESS_DENIED) << 0
                                                            << O::NotSaved;
-        QTest::newRow("flush fails") << SaveStep::SyncData << int(ERROR_IO_DEVICE) << 0 << O::NotSaved;
+        QTest::newRow("flush fails") << SaveStep::Flush << int(ERROR_IO_DEVICE) << 0 << O::NotSaved;
         QTest::newRow("close reports a lost write") << SaveStep::Close << int(ERROR_IO_DEVICE) << 0 << O::NotSaved;
         QTest::newRow("replacing fails") << SaveStep::Replace << int(ERROR_ACCESS_DENIED) << 0 << O::NotSaved;
         QTest::newRow("the lock file cannot be made") << SaveStep::OpenLockFile << int(ERROR_ACCESS_DENIED) << 0
