@@ -247,6 +247,28 @@ private slots:
         QVERIFY(QFileInfo(bookPath(dir_.path())).isDir());
     }
 
+    // On a system whose ANSI code page takes two bytes for a character, a name has fewer
+    // characters than bytes; the book still reads and saves as it was.
+    void aDoubleByteBookKeepsItsNamesAndBytes()
+    {
+        if (GetACP() != 932)
+            QSKIP("Needs a Japanese system, whose ANSI code page is 932: under Wine, run the test with "
+                  "LANG=ja_JP.UTF-8 (a locale that localedef makes where it is missing).");
+        const QByteArray bytes = bookFileBytes({{"\x93\xFA\x96\x7B", "\x82\xA0", "", ""}, {"AB", "", "", ""}});
+        PhoneBookStore book;
+        QString problem;
+        QVERIFY(ParseBook(bytes, book, &problem));
+        QCOMPARE(book.NameAt(0), QStringLiteral("日本"));
+        QCOMPARE(book.NameAt(1), QStringLiteral("AB"));
+        QCOMPARE(book.EntryAt(0).Address, QStringLiteral("あ"));
+        QCOMPARE(SerialiseBook(book, &problem), std::optional<QByteArray>(bytes));
+        book.AppendEntry({QStringLiteral("漢字"), {}, {}, {}});
+        QVERIFY(EntriesWithUnstorableCharacters(book).isEmpty());
+        const std::optional<QByteArray> saved = SerialiseBook(book, &problem);
+        QVERIFY(saved);
+        QVERIFY(saved->endsWith(storedText("\x8A\xBF\x8E\x9A") + QByteArray(6, '\0')));
+    }
+
     void devicesAreNoBook_data()
     {
         QTest::addColumn<QString>("name");
