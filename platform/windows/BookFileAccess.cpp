@@ -15,26 +15,23 @@ SystemError systemError(DWORD number)
     return {int(number), SystemErrorText(int(number))};
 }
 
-// Names that Windows gives to devices in every folder, with any extension and blanks
-// before it: "NUL.dat" and "nul .txt" are the null device as much as "NUL" is. Compared by
-// hand: the book is read on a thread of its own, and QRegularExpression's per-thread stack
-// is freed at a non-Qt thread's end in a way that MinGW builds of Qt crash on.
+// Names that Windows gives to devices in every folder, with any extension: "NUL.dat" is
+// the null device as much as "NUL" is. (Plain string work: the book is read on a thread of
+// its own, and a regular expression's per-thread stack would outlive it.)
 bool isReservedDeviceName(const QString &path)
 {
     if (QDir::toNativeSeparators(path).startsWith(QLatin1String("\\\\.\\")))
         return true;
-    QString stem = QFileInfo(path).fileName();
-    if (const qsizetype dot = stem.indexOf(QLatin1Char('.')); dot >= 0)
-        stem.truncate(dot);
-    while (stem.endsWith(QLatin1Char(' ')))
-        stem.chop(1);
-    stem = stem.toUpper();
-    static const QStringList devices{QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"),
-                                     QStringLiteral("NUL"), QStringLiteral("CONIN$"), QStringLiteral("CONOUT$")};
-    static const QString numbers = QStringLiteral("123456789\u00B9\u00B2\u00B3");
-    return devices.contains(stem)
-           || (stem.size() == 4 && (stem.startsWith(QLatin1String("COM")) || stem.startsWith(QLatin1String("LPT")))
-               && numbers.contains(stem.at(3)));
+    QString name = QFileInfo(path).fileName();
+    name = name.left(name.indexOf(QLatin1Char('.'))).trimmed().toUpper();
+    static const QStringList plain{QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"),
+                                   QStringLiteral("NUL"), QStringLiteral("CONIN$"), QStringLiteral("CONOUT$")};
+    if (plain.contains(name))
+        return true;
+    // COM1 to COM9 and LPT1 to LPT9, the superscript digits too.
+    const QString numbered = QStringLiteral("123456789\u00B9\u00B2\u00B3");
+    return name.size() == 4 && (name.startsWith(QLatin1String("COM")) || name.startsWith(QLatin1String("LPT")))
+           && numbered.contains(name.at(3));
 }
 
 FileKind kindOfType(DWORD type)
