@@ -2,12 +2,11 @@
 #include "app/Startup.h"
 #include "book/PhoneBookStore.h"
 #include "platform/Platform.h"
+#include "platform/ProcessSetup.h"
 #include "ui/Controls.h"
 
 #include <QApplication>
 
-#include <csignal>
-#include <memory>
 
 namespace {
 
@@ -24,9 +23,7 @@ void reportDisplayFailure(QtMsgType type, const QMessageLogContext &, const QStr
 
 int main(int argc, char *argv[])
 {
-    // A save that meets the file-size limit then fails with the system's reason, like any
-    // other failed save, and the unsaved changes stay, instead of the signal ending the run.
-    std::signal(SIGXFSZ, SIG_IGN);
+    LetFileErrorsReachTheProgram();
     QApplication::setApplicationName(ApplicationTitle);
     QApplication::setApplicationVersion(QStringLiteral(TAVORINE_VERSION));
     const QString missingDisplay = MissingDisplay(ReadCommandLine(argc, argv));

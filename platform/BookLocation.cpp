@@ -1,23 +1,10 @@
 #include "platform/BookLocation.h"
 
-#include "platform/HelpViewer.h"
-
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 #include <filesystem>
 #include <system_error>
 #include <vector>
-
-ProgramFolderAccess ProbeProgramFolder(const QString &programDirectory)
-{
-    const QDir program(programDirectory);
-    const QFileInfo book(program.filePath(BookFileName));
-    // An installed program finds its help file in the tree's data folder, not beside itself.
-    const bool installed = QFileInfo(HelpFilePath(programDirectory)).absolutePath() != program.absolutePath();
-    return {QFileInfo(programDirectory).isWritable(), book.isFile() && book.isWritable(), installed};
-}
 
 QString ChooseBookDirectory(const QString &programDirectory, ProgramFolderAccess access,
                             const QString &userDataDirectory)
@@ -39,22 +26,29 @@ QString UserDataDirectory(const QByteArray &xdgDataHome, const QString &home, co
 QString CreateBookDirectory(const QString &directory)
 {
     namespace fs = std::filesystem;
-    const fs::path target = QFile::encodeName(QDir(directory).absolutePath()).toStdString();
+    const fs::path target(QDir(directory).absolutePath().toStdU16String());
     // The missing folders, from the outermost in.
     std::vector<fs::path> missing;
     std::error_code error;
+    fs::path nearest; // the nearest name on the way that is there
     for (fs::path folder = target; !folder.empty(); folder = folder.parent_path()) {
         const fs::file_status status = fs::symlink_status(folder, error);
         if (fs::is_symlink(status) && !fs::exists(folder, error)) {
             const fs::path pointsTo = fs::read_symlink(folder, error);
             return QStringLiteral("\"%1\" is a link to \"%2\", which does not exist")
-                .arg(QDir::toNativeSeparators(QFile::decodeName(folder.c_str())),
-                     QDir::toNativeSeparators(QFile::decodeName(pointsTo.c_str())));
+                .arg(QDir::toNativeSeparators(QString::fromStdU16String(folder.u16string())),
+                     QDir::toNativeSeparators(QString::fromStdU16String(pointsTo.u16string())));
         }
-        if (status.type() != fs::file_type::not_found || folder == folder.parent_path())
+        if (status.type() != fs::file_type::not_found || folder == folder.parent_path()) {
+            nearest = folder;
             break;
+        }
         missing.push_back(folder);
     }
+    // A file where a folder should be; Windows would only say that the path is not there.
+    const QString notAFolder = QString::fromLocal8Bit(std::make_error_code(std::errc::not_a_directory).message());
+    if (!missing.empty() && fs::exists(nearest, error) && !fs::is_directory(nearest, error))
+        return notAFolder;
     for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder) {
         // Created, then closed to others at once: nothing is in it yet to see.
         if (!fs::create_directory(*folder, error) && error)
@@ -64,6 +58,21 @@ QString CreateBookDirectory(const QString &directory)
             return QString::fromLocal8Bit(error.message());
     }
     if (!fs::is_directory(target, error))
-        return QString::fromLocal8Bit(std::make_error_code(std::errc::not_a_directory).message());
+        return notAFolder;
     return {};
+}
+
+bool IsInInstallFolder(const QString &programDirectory, const QStringList &installFolders)
+{
+    // Windows' names, whichever system compares them.
+    const auto windowsPath = [](QString path) {
+        return QDir::cleanPath(path.replace(QLatin1Char('\\'), QLatin1Char('/')));
+    };
+    const QString program = windowsPath(programDirectory) + QLatin1Char('/');
+    for (const QString &folder : installFolders) {
+        const QString install = windowsPath(folder);
+        if (!install.isEmpty() && program.startsWith(install + QLatin1Char('/'), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
 }

@@ -1,6 +1,6 @@
 #include "MainWindowFixture.h"
 
-#include "FaultySystemCalls.h"
+#include "FailingSave.h"
 
 #include <QPushButton>
 
@@ -137,7 +137,8 @@ private slots:
         QCOMPARE(app.platform.shown.size(), 1);
         QCOMPARE(app.platform.shown[0].text, QStringLiteral("The phone book could not be saved: the folder \"%1\" could "
                                                             "not be created: %2.")
-                                                 .arg(app.platform.BookDirectory(), strerror(ENOTDIR)));
+                                                 .arg(QDir::toNativeSeparators(app.platform.BookDirectory()),
+                                                      strerror(ENOTDIR)));
         QVERIFY(app.window);
     }
 
@@ -198,14 +199,14 @@ private slots:
         app.trigger("mnuFileDelete");
 
         {
-            FaultySystemCalls system;
-            system.failures[SaveStep::SyncData] = EIO;
+            FailingSave failing;
             app.close();
         }
 
         QCOMPARE(app.platform.shown.size(), 3);
         const QString report = app.platform.shown[2].text;
-        QVERIFY2(report.contains(bookPath(app.platform.directory.path())) && report.contains(strerror(EIO)),
+        QVERIFY2(report.contains(QDir::toNativeSeparators(bookPath(app.platform.directory.path())))
+                     && report.contains(FailingSave::reason()),
                  qPrintable(report));
         QCOMPARE(app.platform.shown[2].buttons, MessageButtons::Ok);
         QVERIFY(app.window); // the changes are not lost

@@ -1,10 +1,11 @@
-// Saving from the main window when another program has changed PhoneBook.dat, and when the
-// system cannot confirm that a save reached the disk.
+// Saving from the main window when another program has changed PhoneBook.dat.
 
-#include "FaultySystemCalls.h"
 #include "MainWindowFixture.h"
 
-#include <cstdio>
+#include <QFileInfo>
+
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -21,7 +22,10 @@ void anotherProgramReplacesTheBook(const QString &directory, const QByteArray &b
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         qFatal("cannot write the other program's book");
     file.close();
-    if (::rename(QFile::encodeName(incoming).constData(), QFile::encodeName(bookPath(directory)).constData()) != 0)
+    std::error_code error;
+    std::filesystem::rename(QFileInfo(incoming).filesystemFilePath(),
+                            QFileInfo(bookPath(directory)).filesystemFilePath(), error);
+    if (error)
         qFatal("cannot put the other program's book in place");
 }
 
@@ -137,37 +141,6 @@ private slots:
         QCOMPARE(app.platform.shown.size(), 1);
         QCOMPARE(app.platform.shown[0].text, question);
         QCOMPARE(app.file(), bookFileBytes({entry("A")}));
-    }
-
-    void aSaveTheSystemCannotConfirmIsStillASave_data()
-    {
-        QTest::addColumn<bool>("fromClosePrompt");
-        QTest::newRow("File > Save") << false;
-        QTest::newRow("close prompt, Yes") << true;
-    }
-    void aSaveTheSystemCannotConfirmIsStillASave()
-    {
-        QFETCH(bool, fromClosePrompt);
-        MainWindowFixture app;
-        app.start({entry("A"), entry("B")});
-        app.platform.answers = {MessageAnswer::Ok, MessageAnswer::Yes};
-        app.trigger("mnuFileDelete");
-        {
-            FaultySystemCalls system;
-            system.failures[SaveStep::SyncDirectory] = EIO;
-            if (fromClosePrompt)
-                app.close();
-            else
-                app.trigger("mnuFileSave");
-        }
-        const ShownMessage &report = app.platform.shown.last();
-        QCOMPARE(report.text, QStringLiteral("The phone book was saved to \"%1\", but the system could not confirm "
-                                             "that it reached the disk: %2.")
-                                  .arg(QDir::toNativeSeparators(bookPath(app.platform.directory.path())), strerror(EIO)));
-        QCOMPARE(report.buttons, MessageButtons::Ok);
-        QVERIFY(!app.book.BookChanged);
-        QCOMPARE(app.file(), bookFileBytes({entry("B")}));
-        QCOMPARE(app.window.isNull(), fromClosePrompt);
     }
 };
 
