@@ -12,8 +12,3 @@ QString ReadCommandLine(int &argc, char **argv);
 // Ends the program with 1 and one line on standard error, in the form that all its error
 // lines share: the program's name, a colon and a sentence.
 [[noreturn]] void ExitWithError(const QString &sentence);
-
-// Why the windows' application would find no display, or empty when it will find one. Qt's
-// X11 and Wayland platforms need the environment to name a display; other platforms
-// (offscreen, VNC, ...) are taken to have one. platform is -platform's value, if any.
-QString MissingDisplay(const QString &platform);

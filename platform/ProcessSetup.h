@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 // Made once, at the start of the program, before any file is touched: a file operation
 // that fails comes back to the program as an error, which it reports in its own words
 // with the unsaved changes kept, instead of the system stepping in. On Linux a save that
@@ -7,3 +9,10 @@
 // a book on a drive without its disk or a failing device would bring up the system's own
 // box asking to retry.
 void LetFileErrorsReachTheProgram();
+
+// Why the windows' application would find no display, or empty when it will find one, so
+// that the program can say so in one line instead of Qt ending it. Qt's X11 and Wayland
+// platforms need the environment to name a display; other platforms (offscreen, VNC, ...)
+// are taken to have one, and so is every Windows session. platform is -platform's value,
+// if any.
+QString MissingDisplay(const QString &platform);
