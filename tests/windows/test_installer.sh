@@ -1,0 +1,245 @@
+#!/usr/bin/env bash
+# Tries the Windows setup program under Wine, on a fresh Wine prefix of its own:
+#   test_installer.sh SETUP.exe PORTABLE_FOLDER WORK_FOLDER
+# 1. a silent install for all users (an administrator's, the default under Wine) into
+#    Program Files: its files, Start menu shortcut and HKLM key; the installed program run
+#    once makes its book in %APPDATA%\Tavorine; an upgrade over it keeps every book; the
+#    silent uninstall removes all of it but the books, one of them left in the program's
+#    folder, which therefore stays;
+# 2. a silent install for the current user into %LOCALAPPDATA%\Programs with a desktop
+#    shortcut: the same checks against HKCU, and the folder gone after the uninstall;
+# 3. a silent install into a folder chosen with /D=.
+# The work folder is emptied first; it is removed again when every check passed.
+set -euo pipefail
+setup=$(realpath "$1") portable=$(realpath "$2") work=$(realpath -m "$3")
+
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+step() { echo "-- $*"; }
+
+rm -rf "$work"
+mkdir -p "$work/home"
+# Wine links the user's Desktop and Documents to the home folder: a home of the test's own
+# keeps the shortcuts inside the work folder, and other Wine users on this machine apart.
+export HOME="$work/home" WINEPREFIX="$work/prefix" WINEDEBUG=-all
+unset XDG_CONFIG_HOME XDG_DATA_HOME DISPLAY WAYLAND_DISPLAY
+# No menu entries on the Linux side for the shortcuts; no Mono or Gecko to install.
+export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
+trap 'wineserver -k 2>/dev/null || true' EXIT
+
+step "setting up a fresh Wine prefix"
+wineboot -i >/dev/null 2>&1
+wineserver -w
+drive_c="$WINEPREFIX/drive_c"
+
+# The prefix's folders, as Windows names them and as they are found from here.
+IFS='|' read -r appdata localappdata userprofile public < <(wine cmd /c 'echo %APPDATA%^|%LOCALAPPDATA%^|%USERPROFILE%^|%PUBLIC%' | tr -d '\r')
+unix_path() {
+    local path=${1#[Cc]:\\}
+    echo "$drive_c/${path//\\//}"
+}
+for link in "$(unix_path "$userprofile")"/*; do
+    if [[ -L "$link" ]]; then
+        rm "$link"
+        mkdir "$link"
+    fi
+done
+
+uninstall_key='Software\Microsoft\Windows\CurrentVersion\Uninstall\Tavorine'
+book_folder="$appdata\\Tavorine"
+all_start_menu='C:\ProgramData\Microsoft\Windows\Start Menu\Programs'
+user_start_menu="$appdata\\Microsoft\\Windows\\Start Menu\\Programs"
+user_desktop="$userprofile\\Desktop"
+desktops=("$user_desktop" "$public\\Desktop")
+
+# The portable folder's files, which an installation holds with its uninstaller and nothing else.
+program_files=$(cd "$portable" && find . -type f -printf '%P\n' | LC_ALL=C sort)
+installed_files=$(printf '%s\nuninstall.exe\n' "$program_files" | LC_ALL=C sort)
+program_kb=$(cd "$portable" && find . -type f -printf '%s\n' | awk '{ bytes += $1 } END { print int(bytes / 1024) }')
+
+run_setup() {
+    step "Tavorine-2.00-setup.exe $*"
+    wine "$setup" "$@" || fail "setup $* exits with $?"
+    wineserver -w
+}
+
+# The uninstall command registered for Apps and Features, run as Windows runs it: the
+# uninstaller copies itself elsewhere and returns at once, so the test waits for Wine.
+run_quiet_uninstall() {
+    local command=$1
+    step "uninstalling: $command"
+    [[ "$command" =~ ^\"([^\"]+)\"\ /S$ ]] || { fail "QuietUninstallString is $command"; return; }
+    wine "$(unix_path "${BASH_REMATCH[1]}")" /S || fail "$command exits with $?"
+    wineserver -w
+}
+
+# The values of a registry key as NAME=VALUE lines; nothing when the key is missing.
+registry_values() {
+    wine reg query "$1" 2>/dev/null | tr -d '\r' |
+        sed -n 's/^    \([^ ].*\)    REG_[A-Z_]*    \(.*\)$/\1=\2/p; s/^    \([^ ].*\)    REG_[A-Z_]*$/\1=/p'
+}
+value_of() { sed -n "s/^$2=//p" <<<"$1"; }
+
+# A .lnk names its target as an ANSI string.
+check_shortcut() {
+    local shortcut=$1 target=$2
+    [[ -f "$(unix_path "$shortcut")" ]] || { fail "no shortcut $shortcut"; return; }
+    strings -a "$(unix_path "$shortcut")" | grep -qxF "$target" || fail "$shortcut does not start $target"
+}
+
+check_installation() {
+    local folder=$1 root=$2 start_menu=$3 other_root=$4
+    local dir
+    dir=$(unix_path "$folder")
+    local found
+    found=$(cd "$dir" && find . -type f -not -iname PhoneBook.dat -printf '%P\n' | LC_ALL=C sort)
+    [[ "$found" == "$installed_files" ]] || fail "$folder holds other files:$(diff <(echo "$installed_files") <(echo "$found") || true)"
+    while read -r file; do
+        cmp -s "$portable/$file" "$dir/$file" || fail "$folder\\$file differs from the portable folder's"
+    done <<<"$program_files"
+
+    check_shortcut "$start_menu\\Tavorine.lnk" "$folder\\Tavorine.exe"
+
+    local values
+    values=$(registry_values "$root\\$uninstall_key")
+    [[ -n "$values" ]] || { fail "no uninstall key under $root"; return; }
+    local name expected
+    for name in DisplayName DisplayVersion Publisher DisplayIcon UninstallString QuietUninstallString InstallLocation; do
+        case $name in
+            DisplayName) expected=Tavorine ;;
+            DisplayVersion) expected=2.00 ;;
+            Publisher) expected=none ;;
+            DisplayIcon) expected="$folder\\Tavorine.exe,0" ;;
+            UninstallString) expected="\"$folder\\uninstall.exe\"" ;;
+            QuietUninstallString) expected="\"$folder\\uninstall.exe\" /S" ;;
+            InstallLocation) expected=$folder ;;
+        esac
+        [[ "$(value_of "$values" "$name")" == "$expected" ]] ||
+            fail "$root $name is '$(value_of "$values" "$name")', not '$expected'"
+    done
+    local size
+    size=$(value_of "$values" EstimatedSize)
+    [[ "$size" =~ ^0x[0-9a-f]+$ ]] && ((size >= program_kb && size <= 2 * program_kb + 1024)) ||
+        fail "$root EstimatedSize is '$size' for $program_kb KB of files"
+    [[ -z "$(registry_values "$other_root\\$uninstall_key")" ]] || fail "an uninstall key under $other_root too"
+}
+
+no_desktop_shortcut() {
+    local desktop
+    for desktop in "${desktops[@]}"; do
+        [[ ! -e "$(unix_path "$desktop\\Tavorine.lnk")" ]] || fail "a desktop shortcut $desktop\\Tavorine.lnk $1"
+    done
+}
+
+check_removed() {
+    local folder=$1 root=$2 start_menu=$3
+    local dir file
+    dir=$(unix_path "$folder")
+    while read -r file; do
+        [[ ! -e "$dir/$file" ]] || fail "$folder\\$file is left after the uninstall"
+    done <<<"$installed_files"
+    [[ ! -e "$(unix_path "$start_menu\\Tavorine.lnk")" ]] || fail "the Start menu shortcut is left after the uninstall"
+    no_desktop_shortcut "after the uninstall"
+    [[ -z "$(registry_values "$root\\$uninstall_key")" ]] || fail "the uninstall key under $root is left"
+}
+
+books() { find "$drive_c" -iname PhoneBook.dat -printf '%P\n' | LC_ALL=C sort; }
+
+# The installed program, started once without a display, makes its book where it keeps it:
+# an empty PhoneBook.dat at start. It is ended once the book is there.
+run_program_once() {
+    local folder=$1
+    step "starting $folder\\Tavorine.exe"
+    local book
+    book=$(unix_path "$book_folder\\PhoneBook.dat")
+    wine "$(unix_path "$folder\\Tavorine.exe")" -platform offscreen >"$work/program.log" 2>&1 &
+    local program=$! waited=0
+    while [[ ! -f "$book" ]] && ((waited < 120)) && kill -0 $program 2>/dev/null; do
+        sleep 0.5
+        waited=$((waited + 1))
+    done
+    wineserver -k 2>/dev/null || true
+    wait $program 2>/dev/null || true
+    [[ -f "$book" ]] || fail "$folder\\Tavorine.exe made no $book_folder\\PhoneBook.dat: $(cat "$work/program.log")"
+    [[ ! -e "$(unix_path "$folder\\PhoneBook.dat")" ]] || fail "$folder\\Tavorine.exe made its book beside itself"
+}
+
+# Two books: the user's, and one that an older copy of the program kept beside itself.
+# The 35 bytes hold two entries, the second named AB with the phone number 123.
+write_book() {
+    printf -- '-09/22/00-\x02\x00\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00AB\x00\x00\x00\x00\x03\x00%s' "$2" >"$1"
+}
+
+# 1. For all users.
+all_users_folder='C:\Program Files\Tavorine'
+run_setup /S
+[[ -z "$(books)" ]] || fail "the setup program wrote a book: $(books)"
+check_installation "$all_users_folder" HKLM "$all_start_menu" HKCU
+no_desktop_shortcut "that nobody asked for"
+
+run_program_once "$all_users_folder"
+user_book=$(unix_path "$book_folder\\PhoneBook.dat")
+left_book=$(unix_path "$all_users_folder\\PhoneBook.dat")
+write_book "$user_book" 123
+write_book "$left_book" 456
+cp "$user_book" "$work/user-book"
+cp "$left_book" "$work/left-book"
+mkdir "$work/before-upgrade"
+cp -r "$(unix_path "$all_users_folder")" "$work/before-upgrade/"
+
+run_setup /S
+check_installation "$all_users_folder" HKLM "$all_start_menu" HKCU
+cmp -s "$work/user-book" "$user_book" || fail "the upgrade changed $book_folder\\PhoneBook.dat"
+cmp -s "$work/left-book" "$left_book" || fail "the upgrade changed $all_users_folder\\PhoneBook.dat"
+
+run_quiet_uninstall "$(value_of "$(registry_values "HKLM\\$uninstall_key")" QuietUninstallString)"
+check_removed "$all_users_folder" HKLM "$all_start_menu"
+cmp -s "$work/user-book" "$user_book" || fail "the uninstall changed or removed $book_folder\\PhoneBook.dat"
+cmp -s "$work/left-book" "$left_book" || fail "the uninstall changed or removed $all_users_folder\\PhoneBook.dat"
+left=$(cd "$(unix_path "$all_users_folder")" && find . -mindepth 1 -printf '%P\n')
+[[ "$left" == PhoneBook.dat ]] || fail "$all_users_folder holds more than the book after the uninstall: $left"
+
+# 2. For the current user, with a desktop shortcut.
+user_folder="$localappdata\\Programs\\Tavorine"
+run_setup /S /CurrentUser /Desktop
+check_installation "$user_folder" HKCU "$user_start_menu" HKLM
+check_shortcut "$user_desktop\\Tavorine.lnk" "$user_folder\\Tavorine.exe"
+cmp -s "$work/user-book" "$user_book" || fail "the install changed $book_folder\\PhoneBook.dat"
+
+mv "$user_book" "$work/user-book-aside"
+run_program_once "$user_folder"
+mv "$work/user-book-aside" "$user_book"
+
+run_quiet_uninstall "$(value_of "$(registry_values "HKCU\\$uninstall_key")" QuietUninstallString)"
+check_removed "$user_folder" HKCU "$user_start_menu"
+[[ ! -e "$(unix_path "$user_folder")" ]] || fail "$user_folder is left after the uninstall"
+cmp -s "$work/user-book" "$user_book" || fail "the uninstall changed or removed $book_folder\\PhoneBook.dat"
+
+# 3. Into a folder of the user's choice.
+chosen_folder='C:\Tools\Phone book'
+# Wine quotes an argument with a blank, and NSIS takes /D= only unquoted: Wine joins
+# arguments with blanks, so the folder goes in as two.
+run_setup /S /CurrentUser '/D=C:\Tools\Phone' book
+check_installation "$chosen_folder" HKCU "$user_start_menu" HKLM
+run_quiet_uninstall "$(value_of "$(registry_values "HKCU\\$uninstall_key")" QuietUninstallString)"
+check_removed "$chosen_folder" HKCU "$user_start_menu"
+[[ ! -e "$(unix_path "$chosen_folder")" ]] || fail "$chosen_folder is left after the uninstall"
+
+# Of Tavorine only the books are left, and the folders that hold them.
+traces=$(find "$drive_c" -ipath '*tavorine*' -printf '%P\n' | LC_ALL=C sort)
+expected=$(for book in "$left_book" "$user_book"; do
+    book=${book#$drive_c/}
+    echo "$book"
+    dirname "$book"
+done | LC_ALL=C sort)
+[[ "$traces" == "$expected" ]] || fail "left of Tavorine:$(diff <(echo "$expected") <(echo "$traces") || true)"
+
+if ((failures == 0)); then
+    wineserver -k 2>/dev/null || true
+    rm -rf "$work"
+    echo "Windows setup program under Wine: all checks passed"
+fi
+exit $((failures > 0))
