@@ -14,7 +14,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 portable=$(cd "$1" && pwd)
 output=$(realpath -m "$2")
 
-bash "$root/scripts/install-deps.sh" nsis icoutils
+bash "$root/scripts/install-deps.sh" nsis
 [[ -f "$portable/Tavorine.exe" ]] || { echo "$portable holds no Tavorine.exe" >&2; exit 1; }
 
 work=$(mktemp -d)
@@ -79,12 +79,12 @@ for file in "${listed[@]}"; do
     bytes=$((bytes + $(stat -c %s "$portable/$file")))
 done
 
-# The setup program bears the program's own icon, taken from Tavorine.exe.
+# The setup program and its uninstaller bear the program's icon.
 icon=()
-if wrestool -x -t 14 "$portable/Tavorine.exe" -o "$work/Tavorine.ico" 2>/dev/null && [[ -s "$work/Tavorine.ico" ]]; then
-    icon=(-DICON="$work/Tavorine.ico")
+if [[ -f "$root/desktop/windows/Tavorine.ico" ]]; then
+    icon=(-DICON="$root/desktop/windows/Tavorine.ico")
 else
-    echo "warning: $portable/Tavorine.exe has no icon; the setup program gets NSIS's own" >&2
+    echo "warning: desktop/windows/Tavorine.ico is missing; the setup program gets NSIS's own icon" >&2
 fi
 
 mkdir -p "$(dirname "$output")"

@@ -20,6 +20,12 @@ fail() {
 }
 step() { echo "-- $*"; }
 
+# The setup program's own version record: its strings follow VS_VERSION_INFO as UTF-16 pairs of name and value.
+record=$(strings -el "$setup" | sed -n '/^VS_VERSION_INFO$/,/^VarFileInfo$/p' | paste -sd'|')
+for pair in 'ProductName|Tavorine' 'ProductVersion|2.00' 'FileVersion|2.00' 'CompanyName|none'; do
+    [[ "|$record|" == *"|$pair|"* ]] || fail "the setup program's version record lacks $pair: $record"
+done
+
 rm -rf "$work"
 mkdir -p "$work/home"
 # Wine links the user's Desktop and Documents to the home folder: a home of the test's own
@@ -78,7 +84,7 @@ run_quiet_uninstall() {
 
 # The values of a registry key as NAME=VALUE lines; nothing when the key is missing.
 registry_values() {
-    wine reg query "$1" 2>/dev/null | tr -d '\r' |
+    { wine reg query "$1" 2>/dev/null || true; } | tr -d '\r' |
         sed -n 's/^    \([^ ].*\)    REG_[A-Z_]*    \(.*\)$/\1=\2/p; s/^    \([^ ].*\)    REG_[A-Z_]*$/\1=/p'
 }
 value_of() { sed -n "s/^$2=//p" <<<"$1"; }
@@ -95,7 +101,7 @@ check_installation() {
     local dir
     dir=$(unix_path "$folder")
     local found
-    found=$(cd "$dir" && find . -type f -not -iname PhoneBook.dat -printf '%P\n' | LC_ALL=C sort)
+    found=$(find "$dir" -type f -not -iname PhoneBook.dat -printf '%P\n' 2>/dev/null | LC_ALL=C sort || true)
     [[ "$found" == "$installed_files" ]] || fail "$folder holds other files:$(diff <(echo "$installed_files") <(echo "$found") || true)"
     while read -r file; do
         cmp -s "$portable/$file" "$dir/$file" || fail "$folder\\$file differs from the portable folder's"
@@ -199,7 +205,7 @@ run_quiet_uninstall "$(value_of "$(registry_values "HKLM\\$uninstall_key")" Quie
 check_removed "$all_users_folder" HKLM "$all_start_menu"
 cmp -s "$work/user-book" "$user_book" || fail "the uninstall changed or removed $book_folder\\PhoneBook.dat"
 cmp -s "$work/left-book" "$left_book" || fail "the uninstall changed or removed $all_users_folder\\PhoneBook.dat"
-left=$(cd "$(unix_path "$all_users_folder")" && find . -mindepth 1 -printf '%P\n')
+left=$(find "$(unix_path "$all_users_folder")" -mindepth 1 -printf '%P\n' 2>/dev/null || true)
 [[ "$left" == PhoneBook.dat ]] || fail "$all_users_folder holds more than the book after the uninstall: $left"
 
 # 2. For the current user, with a desktop shortcut.
