@@ -1,6 +1,6 @@
 #include "book/BookFormat.h"
 
-#include "book/AnsiCodePage.h"
+#include "platform/AnsiCodePage.h"
 
 #include <algorithm>
 #include <cstring>
@@ -164,11 +164,16 @@ bool ParseBook(const QByteArray &bytes, PhoneBookStore &book, QString *problem)
     for (PhoneBookStore::Entry &entry : entries) {
         entry.recordAt = reader.position();
         entry.nameAt = qint32(names.size());
-        entry.nameSize = reader.skipText();
-        const QByteArrayView name = reader.bytesBefore(entry.nameSize);
-        names.resize(entry.nameAt + entry.nameSize);
+        const quint16 nameBytes = reader.skipText();
+        const QByteArrayView name = reader.bytesBefore(nameBytes);
+        names.resize(entry.nameAt + nameBytes);
         char16_t *const out = reinterpret_cast<char16_t *>(names.data()) + entry.nameAt;
-        std::fill(AnsiCodePage::decodeInto(out, name.data(), name.size()), out + entry.nameSize, u'\0');
+        // The bytes past the end read as zeros, one character each; a double-byte code page
+        // takes fewer characters than bytes.
+        char16_t *const end = std::fill_n(AnsiCodePage::decodeInto(out, name.data(), name.size()),
+                                          nameBytes - name.size(), u'\0');
+        entry.nameSize = quint16(end - out);
+        names.truncate(entry.nameAt + entry.nameSize);
         for (int slot = 1; slot < TextsPerRecord; ++slot)
             reader.skipText();
     }
@@ -201,7 +206,8 @@ std::optional<QByteArray> SerialiseBook(const PhoneBookStore &book, QString *pro
     if (isAsRead())
         return book.bytes_;
 
-    // A character never takes more than one byte, so this is room enough for the whole book.
+    // Room enough for the whole book, however many bytes the code page takes for a character.
+    const int bytesPerCodeUnit = AnsiCodePage::maxBytesPerCodeUnit();
     qsizetype capacity = header.size();
     for (const PhoneBookStore::Entry &entry : book.entries_) {
         if (!entry.made) {
@@ -209,7 +215,7 @@ std::optional<QByteArray> SerialiseBook(const PhoneBookStore &book, QString *pro
             continue;
         }
         for (const QString *text : storedTexts(*entry.made))
-            capacity += 2 + text->size();
+            capacity += 2 + text->size() * bytesPerCodeUnit;
     }
     QByteArray bytes(capacity, Qt::Uninitialized);
     char *out = std::copy(header.cbegin(), header.cend(), bytes.data());

@@ -14,7 +14,8 @@
 //   10 bytes   stamp, written as "-09/22/00-", never checked
 //    2 bytes   tag: 0 when LastIndex is unset, 2 when a signed 16-bit LastIndex follows
 //   records    LastIndex + 1 of them (one when unset), each the four texts Name, Address,
-//              Notes, Phones as a 16-bit byte count and that many Windows-1252 bytes
+//              Notes, Phones as a 16-bit byte count and that many bytes in the ANSI code
+//              page (platform/AnsiCodePage.h)
 // Integers are little-endian. A read past the end of the bytes yields zero bytes, so no
 // bytes at all are a book of one blank entry. Bytes after the last record, left by older
 // copies of the program that saved in place, are ignored.

@@ -1,6 +1,6 @@
 #include "book/PhoneBookStore.h"
 
-#include "book/AnsiCodePage.h"
+#include "platform/AnsiCodePage.h"
 #include "book/BookFormat.h"
 #include "book/ExchangeSortOrder.h"
 

@@ -1,23 +1,9 @@
 #include "platform/BookLocation.h"
 
-#include "book/BookFile.h"
-#include "platform/HelpViewer.h"
-
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 #include <filesystem>
 #include <system_error>
-
-ProgramFolderAccess ProbeProgramFolder(const QString &programDirectory)
-{
-    const QDir program(programDirectory);
-    const QFileInfo book(program.filePath(BookFileName));
-    // An installed program finds its help file in the tree's data folder, not beside itself.
-    const bool installed = QFileInfo(HelpFilePath(programDirectory)).absolutePath() != program.absolutePath();
-    return {QFileInfo(programDirectory).isWritable(), book.isFile() && book.isWritable(), installed};
-}
 
 QString ChooseBookDirectory(const QString &programDirectory, ProgramFolderAccess access,
                             const QString &userDataDirectory)
@@ -30,6 +16,17 @@ QString ChooseBookDirectory(const QString &programDirectory, ProgramFolderAccess
 QString CreateBookDirectory(const QString &directory)
 {
     std::error_code error;
-    std::filesystem::create_directories(QFile::encodeName(directory).toStdString(), error);
+    std::filesystem::create_directories(std::filesystem::path(directory.toStdU16String()), error);
     return error ? QString::fromLocal8Bit(error.message()) : QString();
+}
+
+bool IsInInstallFolder(const QString &programDirectory, const QStringList &installFolders)
+{
+    const QString program = QDir::cleanPath(QDir::fromNativeSeparators(programDirectory)) + QLatin1Char('/');
+    for (const QString &folder : installFolders) {
+        const QString install = QDir::cleanPath(QDir::fromNativeSeparators(folder));
+        if (!install.isEmpty() && program.startsWith(install + QLatin1Char('/'), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
 }

@@ -4,7 +4,6 @@
 #include "platform/MessageDialog.h"
 
 #include <QCoreApplication>
-#include <QStandardPaths>
 
 QString Platform::ProgramDirectory() const
 {
@@ -14,8 +13,7 @@ QString Platform::ProgramDirectory() const
 QString Platform::BookDirectory() const
 {
     const QString programDirectory = ProgramDirectory();
-    return ChooseBookDirectory(programDirectory, ProbeProgramFolder(programDirectory),
-                               QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    return ChooseBookDirectory(programDirectory, ProbeProgramFolder(programDirectory), UserBookDirectory());
 }
 
 MessageAnswer Platform::ShowMessage(QWidget *owner, const QString &text, const QString &title, MessageButtons buttons)

@@ -11,10 +11,10 @@ inline const QString PostOfficeAddress = QStringLiteral("http://www.usps.com/pos
 constexpr int ShowNormal = 1;
 
 // Opens document with verb, as the desktop shell does: an address opens in the user's
-// default browser, through the desktop's opener (xdg-open), never through a command shell.
-// Returns without waiting. Whether the page could be shown is the opener's affair; the
-// result is 0 once the opener runs, or the system's error number when it could not be
-// found or started.
+// default browser, never through a command shell. Windows' own shell opens it; elsewhere
+// the desktop's opener, xdg-open. Returns without waiting. Whether the page could be shown
+// is the shell's or the opener's affair; the result is 0 once it has the address, or the
+// system's error number when the opener could not be found or started.
 int ShellExecute(QWidget *owner, const QString &verb, const QString &document, const QString &parameters,
                  const QString &directory, int showCommand);
 

@@ -3,6 +3,7 @@
 // Helpers for tests that put a phone book file on disk and read it back.
 
 #include "book/BookFile.h"
+#include "platform/AnsiCodePage.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -39,7 +40,15 @@ inline QByteArray readBookFile(const QString &directory)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-// The bytes of one stored text: its 16-bit length and its Windows-1252 bytes.
+// A text as the file stores it, in the code page (the system's ANSI code page by default).
+inline QByteArray ansiBytes(const QString &text, AnsiCodePage::CodePage codePage = AnsiCodePage::SystemCodePage)
+{
+    QByteArray bytes(text.size() * AnsiCodePage::maxBytesPerCodeUnit(codePage), Qt::Uninitialized);
+    bytes.truncate(AnsiCodePage::encodeInto(bytes.data(), text, codePage) - bytes.constData());
+    return bytes;
+}
+
+// The bytes of one stored text: its 16-bit length and its bytes in the ANSI code page.
 inline QByteArray storedText(const QByteArray &bytes)
 {
     QByteArray out;

@@ -1,6 +1,6 @@
 #include "BookFixture.h"
 
-#include "book/AnsiCodePage.h"
+#include "platform/AnsiCodePage.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -1,7 +1,5 @@
 #include "BookFixture.h"
 
-#include "book/AnsiCodePage.h"
-
 #include <QRandomGenerator>
 #include <QtTest>
 
@@ -19,8 +17,7 @@ PhoneBookStore bookOf(const QStringList &names)
     QVector<QVector<QByteArray>> entries;
     for (int i = 0; i < names.size(); ++i) {
         const PhoneEntry entry = entryOf(names[i], i);
-        entries.append({AnsiCodePage::fromUnicode(entry.Name), AnsiCodePage::fromUnicode(entry.Address),
-                        AnsiCodePage::fromUnicode(entry.Notes), AnsiCodePage::fromUnicode(entry.Phones)});
+        entries.append({ansiBytes(entry.Name), ansiBytes(entry.Address), ansiBytes(entry.Notes), ansiBytes(entry.Phones)});
     }
     PhoneBookStore book;
     QString problem;

@@ -7,11 +7,10 @@
 #include "book/PhoneBookStore.h"
 #include "platform/HelpViewer.h"
 #include "platform/Platform.h"
+#include "platform/SystemError.h"
 #include "platform/WebShortcut.h"
 #include "ui/about/frmSplashPhoneBook.h"
 #include "ui/editor/frmNewName.h"
-
-#include <cstring>
 
 namespace {
 
@@ -47,7 +46,7 @@ void frmPhone::ShowHelp()
     const QString directory = platform_.ProgramDirectory();
     if (const int error = StartHelpViewer(directory, HelpFilePath(directory)))
         platform_.ShowMessage(this, QStringLiteral("The help viewer could not be started: %1.")
-                                        .arg(QString::fromLocal8Bit(std::strerror(error))));
+                                        .arg(SystemErrorText(error)));
 }
 
 void frmPhone::OpenYellowPages()

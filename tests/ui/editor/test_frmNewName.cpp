@@ -1,6 +1,6 @@
 #include "MainWindowFixture.h"
 
-#include "book/AnsiCodePage.h"
+#include "platform/AnsiCodePage.h"
 #include "ui/Twips.h"
 #include "ui/editor/frmNewName.h"
 

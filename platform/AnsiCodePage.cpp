@@ -1,4 +1,4 @@
-#include "book/AnsiCodePage.h"
+#include "platform/AnsiCodePage.h"
 
 #include <array>
 
@@ -29,7 +29,19 @@ int byteFor(char16_t unit)
 
 namespace AnsiCodePage {
 
-char16_t *decodeInto(char16_t *out, const char *bytes, qsizetype size)
+// Without Windows' tables, every code page number stands for Windows-1252.
+
+bool isAvailable(CodePage codePage)
+{
+    return codePage == SystemCodePage || codePage == Windows1252;
+}
+
+int maxBytesPerCodeUnit(CodePage)
+{
+    return 1;
+}
+
+char16_t *decodeInto(char16_t *out, const char *bytes, qsizetype size, CodePage)
 {
     static const std::array<char16_t, 256> characterOf = [] {
         std::array<char16_t, 256> table{};
@@ -54,14 +66,14 @@ char16_t *decodeInto(char16_t *out, const char *bytes, qsizetype size)
     return out + size;
 }
 
-QString toUnicode(const char *bytes, qsizetype size)
+QString toUnicode(const char *bytes, qsizetype size, CodePage)
 {
     QString text(size, Qt::Uninitialized);
     decodeInto(reinterpret_cast<char16_t *>(text.data()), bytes, size);
     return text;
 }
 
-char *encodeInto(char *out, const QString &text)
+char *encodeInto(char *out, const QString &text, CodePage)
 {
     const qsizetype count = text.size();
     const auto *units = reinterpret_cast<const char16_t *>(text.constData());
@@ -91,14 +103,7 @@ char *encodeInto(char *out, const QString &text)
     return out;
 }
 
-QByteArray fromUnicode(const QString &text)
-{
-    QByteArray bytes(text.size(), Qt::Uninitialized);
-    bytes.truncate(encodeInto(bytes.data(), text) - bytes.constData());
-    return bytes;
-}
-
-bool canEncode(const QString &text)
+bool canEncode(const QString &text, CodePage)
 {
     for (const QChar unit : text) {
         if (byteFor(unit.unicode()) < 0)

@@ -1,0 +1,21 @@
+#include "platform/WebShortcut.h"
+
+#include "platform/StartProgram.h"
+
+#include <QStandardPaths>
+
+#include <cerrno>
+
+int ShellExecute(QWidget *, const QString &verb, const QString &document, const QString &parameters,
+                 const QString &directory, int)
+{
+    if (verb.compare(QLatin1String("Open"), Qt::CaseInsensitive) != 0)
+        return EINVAL;
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty())
+        return ENOENT;
+    QStringList arguments{document};
+    if (!parameters.isEmpty())
+        arguments.append(parameters);
+    return StartDetachedProgram(opener, arguments, directory);
+}

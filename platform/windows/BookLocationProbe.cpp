@@ -1,0 +1,67 @@
+#include "platform/BookLocation.h"
+
+#include "book/BookFile.h"
+
+#include <QDir>
+
+#include <windows.h>
+#include <knownfolders.h>
+#include <shlobj.h>
+
+namespace {
+
+QString knownFolder(REFKNOWNFOLDERID id)
+{
+    wchar_t *path = nullptr;
+    QString folder;
+    if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &path)))
+        folder = QDir::fromNativeSeparators(QString::fromWCharArray(path));
+    CoTaskMemFree(path);
+    return folder;
+}
+
+// Windows decides by the folder's access list, which the file's attributes do not show:
+// only creating a file there tells. The file goes as its handle closes, even when the
+// program is killed.
+bool mayCreateFilesIn(const QString &directory)
+{
+    const QString probe = QDir(directory).filePath(QStringLiteral(".Tavorine.%1.probe").arg(GetCurrentProcessId()));
+    const HANDLE file = CreateFileW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(probe).utf16()),
+                                    GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE,
+                                    nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(file);
+    return true;
+}
+
+// A book that another program holds open is still one the user may write; saving it then
+// says what is in the way.
+bool mayWriteFile(const QString &path)
+{
+    const HANDLE file = CreateFileW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16()),
+                                    FILE_WRITE_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return GetLastError() == ERROR_SHARING_VIOLATION;
+    const bool diskFile = GetFileType(file) == FILE_TYPE_DISK;
+    CloseHandle(file);
+    return diskFile;
+}
+
+} // namespace
+
+ProgramFolderAccess ProbeProgramFolder(const QString &programDirectory)
+{
+    const QStringList installFolders{knownFolder(FOLDERID_ProgramFiles), knownFolder(FOLDERID_ProgramFilesX86),
+                                     knownFolder(FOLDERID_UserProgramFiles)};
+    return {mayCreateFilesIn(programDirectory), mayWriteFile(QDir(programDirectory).filePath(BookFileName)),
+            IsInInstallFolder(programDirectory, installFolders)};
+}
+
+QString UserBookDirectory()
+{
+    const QString roaming = knownFolder(FOLDERID_RoamingAppData);
+    return roaming.isEmpty() ? QString() : QDir(roaming).filePath(QStringLiteral("Tavorine"));
+}
