@@ -91,4 +91,4 @@ mkdir -p "$(dirname "$output")"
 makensis -V2 -NOCD \
     -DOUTFILE="$output" -DFILES_NSH="$work/files.nsh" -DESTIMATED_SIZE_KB=$(((bytes + 1023) / 1024)) "${icon[@]}" \
     "$root/desktop/nsis/Tavorine.nsi"
-echo "$output"
+echo "Setup program:   $output"

@@ -20,3 +20,4 @@ fi
 wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
 ctest --test-dir build-windows --output-on-failure --timeout 300
+bash tests/windows/test_installer.sh "build-windows/Tavorine-$version-setup.exe" build-windows/Tavorine build-windows/installer-test

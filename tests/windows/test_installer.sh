@@ -26,15 +26,28 @@ for pair in 'ProductName|Tavorine' 'ProductVersion|2.00' 'FileVersion|2.00' 'Com
     [[ "|$record|" == *"|$pair|"* ]] || fail "the setup program's version record lacks $pair: $record"
 done
 
+bash "$(dirname "$0")/../../scripts/install-deps.sh" wine wine64 xvfb binutils
+
 rm -rf "$work"
 mkdir -p "$work/home"
 # Wine links the user's Desktop and Documents to the home folder: a home of the test's own
 # keeps the shortcuts inside the work folder, and other Wine users on this machine apart.
 export HOME="$work/home" WINEPREFIX="$work/prefix" WINEDEBUG=-all
-unset XDG_CONFIG_HOME XDG_DATA_HOME DISPLAY WAYLAND_DISPLAY
+unset XDG_CONFIG_HOME XDG_DATA_HOME WAYLAND_DISPLAY
 # No menu entries on the Linux side for the shortcuts; no Mono or Gecko to install.
 export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
-trap 'wineserver -k 2>/dev/null || true' EXIT
+
+# The installed program is started as a user starts it, on Qt's windows platform, which
+# draws on an X display of the test's own.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+xvfb=$!
+trap 'wineserver -k 2>/dev/null || true; kill $xvfb 2>/dev/null || true' EXIT
+waited=0
+while [[ ! -s "$work/display" ]] && ((waited++ < 100)); do
+    sleep 0.1
+done
+[[ -s "$work/display" ]] || { echo "FAIL: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(cat "$work/display")"
 
 step "setting up a fresh Wine prefix"
 wineboot -i >/dev/null 2>&1
@@ -154,14 +167,14 @@ check_removed() {
 
 books() { find "$drive_c" -iname PhoneBook.dat -printf '%P\n' | LC_ALL=C sort; }
 
-# The installed program, started once without a display, makes its book where it keeps it:
-# an empty PhoneBook.dat at start. It is ended once the book is there.
+# The installed program, started once, makes its book where it keeps it: an empty
+# PhoneBook.dat at start. It is ended once the book is there.
 run_program_once() {
     local folder=$1
     step "starting $folder\\Tavorine.exe"
     local book
     book=$(unix_path "$book_folder\\PhoneBook.dat")
-    wine "$(unix_path "$folder\\Tavorine.exe")" -platform offscreen >"$work/program.log" 2>&1 &
+    wine "$(unix_path "$folder\\Tavorine.exe")" >"$work/program.log" 2>&1 &
     local program=$! waited=0
     while [[ ! -f "$book" ]] && ((waited < 120)) && kill -0 $program 2>/dev/null; do
         sleep 0.5
