@@ -73,8 +73,36 @@ VIAddVersionKey /LANG=${LANG_ENGLISH} "LegalCopyright" "Copyright (c) 2026 Tavor
 ; The folder given by /D=, which the install mode's defaults must not replace.
 Var ChosenFolder
 
+; A running program's files cannot be replaced or removed: half an upgrade or half an
+; uninstall is avoided by asking first that the program and its help viewer be closed.
+!macro DEFINE_ENSURE_PROGRAM_CLOSED PREFIX
+Function ${PREFIX}EnsureProgramClosed
+    ${ForEach} $1 0 1 + 1
+        ${If} $1 = 0
+            StrCpy $2 "$INSTDIR\Tavorine.exe"
+        ${Else}
+            StrCpy $2 "$INSTDIR\winhelp.exe"
+        ${EndIf}
+        ${DoWhile} ${FileExists} $2
+            ClearErrors
+            FileOpen $0 $2 a
+            ${IfNot} ${Errors}
+                FileClose $0
+                ${Break}
+            ${EndIf}
+            MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
+                "${PRODUCT} is running from $INSTDIR. Close it, then choose Retry." /SD IDCANCEL IDRETRY +2
+            Abort "${PRODUCT} is running from $INSTDIR."
+        ${Loop}
+    ${Next}
+FunctionEnd
+!macroend
+!insertmacro DEFINE_ENSURE_PROGRAM_CLOSED ""
+!insertmacro DEFINE_ENSURE_PROGRAM_CLOSED "un."
+
 Section "Tavorine" SecProgram
     SectionIn RO
+    Call EnsureProgramClosed
     !insertmacro InstallProgramFiles
     SetOutPath "$INSTDIR"
     WriteUninstaller "$INSTDIR\${UNINSTALLER}"
@@ -121,18 +149,23 @@ Function KeepChosenFolder
     ${EndIf}
 FunctionEnd
 
-; The uninstaller runs in the mode of the installation it belongs to: all users when the
-; machine's key names its folder, otherwise the current user.
+; The uninstaller runs in the mode of the installation it belongs to: the machine's when
+; that is the only one, or when both are there and the machine's is in this folder (paths
+; compared in their short form, which a folder has however its path is spelt).
 Function un.onInit
-    SetShellVarContext all
     ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
-    ${If} $0 != $INSTDIR
-        SetShellVarContext current
-    ${Else}
+    ReadRegStr $1 HKCU "${UNINSTALL_KEY}" "InstallLocation"
+    GetFullPathName /SHORT $2 $0
+    GetFullPathName /SHORT $3 $INSTDIR
+    SetShellVarContext current
+    ${If} $0 != ""
+    ${AndIf} $1 == ""
+    ${OrIf} $2 == $3
+        SetShellVarContext all
         UserInfo::GetAccountType
-        Pop $1
-        ${If} $1 != "Admin"
-        ${AndIf} $1 != "Power"
+        Pop $4
+        ${If} $4 != "Admin"
+        ${AndIf} $4 != "Power"
             MessageBox MB_OK|MB_ICONSTOP "${PRODUCT} was installed for all users of this computer; only an administrator can remove it." /SD IDOK
             SetErrorLevel 740 ; ERROR_ELEVATION_REQUIRED
             Quit
@@ -141,6 +174,7 @@ Function un.onInit
 FunctionEnd
 
 Section "Uninstall"
+    Call un.EnsureProgramClosed
     ReadRegDWORD $0 SHCTX "${UNINSTALL_KEY}" "DesktopShortcut"
     ${If} $0 = 1
         Delete "$DESKTOP\${PRODUCT}.lnk"

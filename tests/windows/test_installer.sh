@@ -3,11 +3,12 @@
 #   test_installer.sh SETUP.exe PORTABLE_FOLDER WORK_FOLDER
 # 1. a silent install for all users (an administrator's, the default under Wine) into
 #    Program Files: its files, Start menu shortcut and HKLM key; the installed program run
-#    once makes its book in %APPDATA%\Tavorine; an upgrade over it keeps every book; the
-#    silent uninstall removes all of it but the books, one of them left in the program's
-#    folder, which therefore stays;
-# 2. a silent install for the current user into %LOCALAPPDATA%\Programs with a desktop
-#    shortcut: the same checks against HKCU, and the folder gone after the uninstall;
+#    once makes its book in %APPDATA%\Tavorine; an upgrade over it keeps every book;
+# 2. beside it a silent install for the current user into %LOCALAPPDATA%\Programs with a
+#    desktop shortcut: the same checks against HKCU; its silent uninstall removes all of
+#    it and leaves the other installation alone; then the silent uninstall for all users
+#    removes all of that but the books, one of them left in the program's folder, which
+#    therefore stays;
 # 3. a silent install into a folder chosen with /D=.
 # The work folder is emptied first; it is removed again when every check passed.
 set -euo pipefail
@@ -110,7 +111,7 @@ check_shortcut() {
 }
 
 check_installation() {
-    local folder=$1 root=$2 start_menu=$3 other_root=$4
+    local folder=$1 root=$2 start_menu=$3
     local dir
     dir=$(unix_path "$folder")
     local found
@@ -143,7 +144,6 @@ check_installation() {
     size=$(value_of "$values" EstimatedSize)
     [[ "$size" =~ ^0x[0-9a-f]+$ ]] && ((size >= program_kb && size <= 2 * program_kb + 1024)) ||
         fail "$root EstimatedSize is '$size' for $program_kb KB of files"
-    [[ -z "$(registry_values "$other_root\\$uninstall_key")" ]] || fail "an uninstall key under $other_root too"
 }
 
 no_desktop_shortcut() {
@@ -167,23 +167,25 @@ check_removed() {
 
 books() { find "$drive_c" -iname PhoneBook.dat -printf '%P\n' | LC_ALL=C sort; }
 
-# The installed program, started once, makes its book where it keeps it: an empty
-# PhoneBook.dat at start. It is ended once the book is there.
-run_program_once() {
+# The installed program, when it starts, makes its book where it keeps it: an empty
+# PhoneBook.dat. It runs until stop_program.
+start_program() {
     local folder=$1
     step "starting $folder\\Tavorine.exe"
     local book
     book=$(unix_path "$book_folder\\PhoneBook.dat")
     wine "$(unix_path "$folder\\Tavorine.exe")" >"$work/program.log" 2>&1 &
-    local program=$! waited=0
-    while [[ ! -f "$book" ]] && ((waited < 120)) && kill -0 $program 2>/dev/null; do
+    program=$!
+    local waited=0
+    while [[ ! -f "$book" ]] && ((waited++ < 120)) && kill -0 $program 2>/dev/null; do
         sleep 0.5
-        waited=$((waited + 1))
     done
-    wineserver -k 2>/dev/null || true
-    wait $program 2>/dev/null || true
     [[ -f "$book" ]] || fail "$folder\\Tavorine.exe made no $book_folder\\PhoneBook.dat: $(cat "$work/program.log")"
     [[ ! -e "$(unix_path "$folder\\PhoneBook.dat")" ]] || fail "$folder\\Tavorine.exe made its book beside itself"
+}
+stop_program() {
+    wineserver -k 2>/dev/null || true
+    wait $program 2>/dev/null || true
 }
 
 # Two books: the user's, and one that an older copy of the program kept beside itself.
@@ -192,57 +194,70 @@ write_book() {
     printf -- '-09/22/00-\x02\x00\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00AB\x00\x00\x00\x00\x03\x00%s' "$2" >"$1"
 }
 
-# 1. For all users.
+# 1. For all users, then an upgrade over it.
 all_users_folder='C:\Program Files\Tavorine'
 run_setup /S
 [[ -z "$(books)" ]] || fail "the setup program wrote a book: $(books)"
-check_installation "$all_users_folder" HKLM "$all_start_menu" HKCU
+check_installation "$all_users_folder" HKLM "$all_start_menu"
+[[ -z "$(registry_values "HKCU\\$uninstall_key")" ]] || fail "an install for all users registered under HKCU too"
 no_desktop_shortcut "that nobody asked for"
 
-run_program_once "$all_users_folder"
+start_program "$all_users_folder"
+step "Tavorine-2.00-setup.exe /S while the program runs"
+if wine "$setup" /S; then
+    fail "setup /S succeeds while the program runs"
+fi
+check_installation "$all_users_folder" HKLM "$all_start_menu"
+stop_program
 user_book=$(unix_path "$book_folder\\PhoneBook.dat")
 left_book=$(unix_path "$all_users_folder\\PhoneBook.dat")
 write_book "$user_book" 123
 write_book "$left_book" 456
 cp "$user_book" "$work/user-book"
 cp "$left_book" "$work/left-book"
-mkdir "$work/before-upgrade"
-cp -r "$(unix_path "$all_users_folder")" "$work/before-upgrade/"
+books_unchanged() {
+    cmp -s "$work/user-book" "$user_book" || fail "$1 changed or removed $book_folder\\PhoneBook.dat"
+    cmp -s "$work/left-book" "$left_book" || fail "$1 changed or removed $all_users_folder\\PhoneBook.dat"
+}
 
 run_setup /S
-check_installation "$all_users_folder" HKLM "$all_start_menu" HKCU
-cmp -s "$work/user-book" "$user_book" || fail "the upgrade changed $book_folder\\PhoneBook.dat"
-cmp -s "$work/left-book" "$left_book" || fail "the upgrade changed $all_users_folder\\PhoneBook.dat"
+check_installation "$all_users_folder" HKLM "$all_start_menu"
+books_unchanged "the upgrade"
 
-run_quiet_uninstall "$(value_of "$(registry_values "HKLM\\$uninstall_key")" QuietUninstallString)"
-check_removed "$all_users_folder" HKLM "$all_start_menu"
-cmp -s "$work/user-book" "$user_book" || fail "the uninstall changed or removed $book_folder\\PhoneBook.dat"
-cmp -s "$work/left-book" "$left_book" || fail "the uninstall changed or removed $all_users_folder\\PhoneBook.dat"
-left=$(find "$(unix_path "$all_users_folder")" -mindepth 1 -printf '%P\n' 2>/dev/null || true)
-[[ "$left" == PhoneBook.dat ]] || fail "$all_users_folder holds more than the book after the uninstall: $left"
-
-# 2. For the current user, with a desktop shortcut.
+# 2. For the current user as well, with a desktop shortcut; its uninstall leaves the
+#    installation for all users alone.
+machine_key=$(registry_values "HKLM\\$uninstall_key")
 user_folder="$localappdata\\Programs\\Tavorine"
 run_setup /S /CurrentUser /Desktop
-check_installation "$user_folder" HKCU "$user_start_menu" HKLM
+check_installation "$user_folder" HKCU "$user_start_menu"
 check_shortcut "$user_desktop\\Tavorine.lnk" "$user_folder\\Tavorine.exe"
-cmp -s "$work/user-book" "$user_book" || fail "the install changed $book_folder\\PhoneBook.dat"
+[[ "$(registry_values "HKLM\\$uninstall_key")" == "$machine_key" ]] || fail "an install for the user changed the HKLM key"
+books_unchanged "the install for the user"
 
 mv "$user_book" "$work/user-book-aside"
-run_program_once "$user_folder"
+start_program "$user_folder"
+stop_program
 mv "$work/user-book-aside" "$user_book"
 
 run_quiet_uninstall "$(value_of "$(registry_values "HKCU\\$uninstall_key")" QuietUninstallString)"
 check_removed "$user_folder" HKCU "$user_start_menu"
 [[ ! -e "$(unix_path "$user_folder")" ]] || fail "$user_folder is left after the uninstall"
-cmp -s "$work/user-book" "$user_book" || fail "the uninstall changed or removed $book_folder\\PhoneBook.dat"
+check_installation "$all_users_folder" HKLM "$all_start_menu"
+books_unchanged "the uninstall for the user"
+
+# The uninstall for all users leaves the books, and the program's folder for the one in it.
+run_quiet_uninstall "$(value_of "$machine_key" QuietUninstallString)"
+check_removed "$all_users_folder" HKLM "$all_start_menu"
+books_unchanged "the uninstall"
+left=$(find "$(unix_path "$all_users_folder")" -mindepth 1 -printf '%P\n' 2>/dev/null || true)
+[[ "$left" == PhoneBook.dat ]] || fail "$all_users_folder holds more than the book after the uninstall: $left"
 
 # 3. Into a folder of the user's choice.
 chosen_folder='C:\Tools\Phone book'
 # Wine quotes an argument with a blank, and NSIS takes /D= only unquoted: Wine joins
 # arguments with blanks, so the folder goes in as two.
 run_setup /S /CurrentUser '/D=C:\Tools\Phone' book
-check_installation "$chosen_folder" HKCU "$user_start_menu" HKLM
+check_installation "$chosen_folder" HKCU "$user_start_menu"
 run_quiet_uninstall "$(value_of "$(registry_values "HKCU\\$uninstall_key")" QuietUninstallString)"
 check_removed "$chosen_folder" HKCU "$user_start_menu"
 [[ ! -e "$(unix_path "$chosen_folder")" ]] || fail "$chosen_folder is left after the uninstall"
