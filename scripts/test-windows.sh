@@ -11,11 +11,9 @@ bash scripts/build-windows.sh
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-windows/CMakeCache.txt)
 bash tests/windows/check_portable_folder.sh build-windows/Tavorine "build-windows/Tavorine-$version-win64.zip"
 
-export WINEPREFIX="$PWD/build-windows/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-if [[ ! -f $WINEPREFIX/system.reg ]]; then
-    echo "Setting up the Wine prefix $WINEPREFIX"
-    wineboot -i >/dev/null 2>&1
-fi
+# The build tree's own Wine prefix, set up on the first run.
+export WINEPREFIX="$PWD/build-windows/wineprefix"
+build-windows/run-under-wine.sh
 # One Wine server for the whole run, rather than one started for each test.
 wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT

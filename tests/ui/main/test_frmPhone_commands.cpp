@@ -137,7 +137,8 @@ private slots:
         QCOMPARE(app.platform.shown.size(), 1);
         QCOMPARE(app.platform.shown[0].text, QStringLiteral("The phone book could not be saved: the folder \"%1\" could "
                                                             "not be created: %2.")
-                                                 .arg(app.platform.BookDirectory(), strerror(ENOTDIR)));
+                                                 .arg(QDir::toNativeSeparators(app.platform.BookDirectory()),
+                                                      strerror(ENOTDIR)));
         QVERIFY(app.window);
     }
 

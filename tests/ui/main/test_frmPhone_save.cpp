@@ -4,7 +4,10 @@
 #include "FaultySystemCalls.h"
 #include "MainWindowFixture.h"
 
-#include <cstdio>
+#include <QFileInfo>
+
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -21,7 +24,10 @@ void anotherProgramReplacesTheBook(const QString &directory, const QByteArray &b
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         qFatal("cannot write the other program's book");
     file.close();
-    if (::rename(QFile::encodeName(incoming).constData(), QFile::encodeName(bookPath(directory)).constData()) != 0)
+    std::error_code error;
+    std::filesystem::rename(QFileInfo(incoming).filesystemFilePath(),
+                            QFileInfo(bookPath(directory)).filesystemFilePath(), error);
+    if (error)
         qFatal("cannot put the other program's book in place");
 }
 
