@@ -27,7 +27,7 @@ for pair in 'ProductName|Tavorine' 'ProductVersion|2.00' 'FileVersion|2.00' 'Com
     [[ "|$record|" == *"|$pair|"* ]] || fail "the setup program's version record lacks $pair: $record"
 done
 
-bash "$(dirname "$0")/../../scripts/install-deps.sh" wine wine64 xvfb binutils
+bash "$(dirname "$0")/../../scripts/install-deps.sh" wine wine64 xvfb xdotool binutils
 
 rm -rf "$work"
 mkdir -p "$work/home"
@@ -167,20 +167,36 @@ check_removed() {
 
 books() { find "$drive_c" -iname PhoneBook.dat -printf '%P\n' | LC_ALL=C sort; }
 
-# The installed program, when it starts, makes its book where it keeps it: an empty
-# PhoneBook.dat. It runs until stop_program.
-start_program() {
+# The installed program, started as a user starts it, saves its book with File > Save (the
+# keys Alt+F, S); a fresh book saved is these 20 bytes: the stamp, the tag 0 and four empty
+# texts. It runs until stop_program.
+printf -- '-09/22/00-\0\0\0\0\0\0\0\0\0\0' >"$work/fresh-book"
+start_program_and_save() {
     local folder=$1
-    step "starting $folder\\Tavorine.exe"
+    step "starting $folder\\Tavorine.exe and saving with File > Save"
     local book
     book=$(unix_path "$book_folder\\PhoneBook.dat")
     wine "$(unix_path "$folder\\Tavorine.exe")" >"$work/program.log" 2>&1 &
     program=$!
-    local waited=0
-    while [[ ! -f "$book" ]] && ((waited++ < 120)) && kill -0 $program 2>/dev/null; do
+    local window
+    window=$(timeout 120 xdotool search --sync --name '^Tavorine v2\.0$' | head -n 1) || true
+    if [[ -z "$window" ]]; then
+        fail "$folder\\Tavorine.exe shows no main window: $(cat "$work/program.log")"
+        return
+    fi
+    local attempt waited
+    for attempt in 1 2 3; do
+        xdotool windowfocus --sync "$window" 2>/dev/null || true
+        xdotool key Escape key alt+f
         sleep 0.5
+        xdotool key s
+        waited=0
+        while ! cmp -s "$book" "$work/fresh-book" && ((waited++ < 20)); do
+            sleep 0.5
+        done
+        cmp -s "$book" "$work/fresh-book" && break
     done
-    [[ -f "$book" ]] || fail "$folder\\Tavorine.exe made no $book_folder\\PhoneBook.dat: $(cat "$work/program.log")"
+    cmp -s "$book" "$work/fresh-book" || fail "$folder\\Tavorine.exe saved no book into $book_folder"
     [[ ! -e "$(unix_path "$folder\\PhoneBook.dat")" ]] || fail "$folder\\Tavorine.exe made its book beside itself"
 }
 stop_program() {
@@ -188,10 +204,10 @@ stop_program() {
     wait $program 2>/dev/null || true
 }
 
-# Two books: the user's, and one that an older copy of the program kept beside itself.
-# The 35 bytes hold two entries, the second named AB with the phone number 123.
+# A book that an older copy of the program kept beside itself: 35 bytes, two entries, the
+# second named AB with the phone number 123.
 write_book() {
-    printf -- '-09/22/00-\x02\x00\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00AB\x00\x00\x00\x00\x03\x00%s' "$2" >"$1"
+    printf -- '-09/22/00-\x02\x00\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00AB\x00\x00\x00\x00\x03\x00123' >"$1"
 }
 
 # 1. For all users, then an upgrade over it.
@@ -202,7 +218,7 @@ check_installation "$all_users_folder" HKLM "$all_start_menu"
 [[ -z "$(registry_values "HKCU\\$uninstall_key")" ]] || fail "an install for all users registered under HKCU too"
 no_desktop_shortcut "that nobody asked for"
 
-start_program "$all_users_folder"
+start_program_and_save "$all_users_folder"
 step "Tavorine-2.00-setup.exe /S while the program runs"
 if wine "$setup" /S; then
     fail "setup /S succeeds while the program runs"
@@ -211,8 +227,8 @@ check_installation "$all_users_folder" HKLM "$all_start_menu"
 stop_program
 user_book=$(unix_path "$book_folder\\PhoneBook.dat")
 left_book=$(unix_path "$all_users_folder\\PhoneBook.dat")
-write_book "$user_book" 123
-write_book "$left_book" 456
+write_book "$left_book"
+[[ -f "$user_book" ]] || { echo "FAIL: without the program's book there is nothing more to try" >&2; exit 1; }
 cp "$user_book" "$work/user-book"
 cp "$left_book" "$work/left-book"
 books_unchanged() {
@@ -235,7 +251,7 @@ check_shortcut "$user_desktop\\Tavorine.lnk" "$user_folder\\Tavorine.exe"
 books_unchanged "the install for the user"
 
 mv "$user_book" "$work/user-book-aside"
-start_program "$user_folder"
+start_program_and_save "$user_folder"
 stop_program
 mv "$work/user-book-aside" "$user_book"
 
@@ -262,13 +278,11 @@ run_quiet_uninstall "$(value_of "$(registry_values "HKCU\\$uninstall_key")" Quie
 check_removed "$chosen_folder" HKCU "$user_start_menu"
 [[ ! -e "$(unix_path "$chosen_folder")" ]] || fail "$chosen_folder is left after the uninstall"
 
-# Of Tavorine only the books are left, and the folders that hold them.
-traces=$(find "$drive_c" -ipath '*tavorine*' -printf '%P\n' | LC_ALL=C sort)
-expected=$(for book in "$left_book" "$user_book"; do
-    book=${book#$drive_c/}
-    echo "$book"
-    dirname "$book"
-done | LC_ALL=C sort)
+# Of Tavorine only the books are left, with the folders that hold them (and whatever the
+# program keeps beside its book).
+user_book_folder=$(dirname "${user_book#$drive_c/}")
+traces=$(find "$drive_c" -ipath '*tavorine*' -not -path "$drive_c/$user_book_folder/*" -printf '%P\n' | LC_ALL=C sort)
+expected=$(printf '%s\n' "${left_book#$drive_c/}" "$(dirname "${left_book#$drive_c/}")" "$user_book_folder" | LC_ALL=C sort)
 [[ "$traces" == "$expected" ]] || fail "left of Tavorine:$(diff <(echo "$expected") <(echo "$traces") || true)"
 
 if ((failures == 0)); then
