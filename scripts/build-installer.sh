@@ -88,7 +88,7 @@ else
 fi
 
 mkdir -p "$(dirname "$output")"
-makensis -V2 -NOCD \
+makensis -V2 -WX -NOCD \
     -DOUTFILE="$output" -DFILES_NSH="$work/files.nsh" -DESTIMATED_SIZE_KB=$(((bytes + 1023) / 1024)) "${icon[@]}" \
     "$root/desktop/nsis/Tavorine.nsi"
 echo "Setup program:   $output"

@@ -34,9 +34,12 @@ OutFile "${OUTFILE}"
 !define MULTIUSER_INSTALLMODE_COMMANDLINE
 !define MULTIUSER_USE_PROGRAMFILES64
 !define MULTIUSER_INSTALLMODE_INSTDIR "${PRODUCT}"
-; An upgrade goes into the folder of the installation it replaces.
+; An upgrade goes into the folder of the installation it replaces, and by default in its
+; mode: an administrator who installed for themselves alone upgrades that installation.
 !define MULTIUSER_INSTALLMODE_INSTDIR_REGISTRY_KEY "${UNINSTALL_KEY}"
 !define MULTIUSER_INSTALLMODE_INSTDIR_REGISTRY_VALUENAME "InstallLocation"
+!define MULTIUSER_INSTALLMODE_DEFAULT_REGISTRY_KEY "${UNINSTALL_KEY}"
+!define MULTIUSER_INSTALLMODE_DEFAULT_REGISTRY_VALUENAME "InstallLocation"
 !define MULTIUSER_PAGE_CUSTOMFUNCTION_LEAVE KeepChosenFolder
 ; The uninstaller finds its mode from where it is installed (un.onInit below).
 !define MULTIUSER_NOUNINSTALL

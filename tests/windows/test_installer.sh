@@ -9,7 +9,7 @@
 #    it and leaves the other installation alone; then the silent uninstall for all users
 #    removes all of that but the books, one of them left in the program's folder, which
 #    therefore stays;
-# 3. a silent install into a folder chosen with /D=.
+# 3. a silent install into a folder chosen with /D=, and an upgrade of it without switches.
 # The work folder is emptied first; it is removed again when every check passed.
 set -euo pipefail
 setup=$(realpath "$1") portable=$(realpath "$2") work=$(realpath -m "$3")
@@ -274,6 +274,10 @@ chosen_folder='C:\Tools\Phone book'
 # arguments with blanks, so the folder goes in as two.
 run_setup /S /CurrentUser '/D=C:\Tools\Phone' book
 check_installation "$chosen_folder" HKCU "$user_start_menu"
+# An administrator's upgrade without switches goes to the installation that is there.
+run_setup /S
+check_installation "$chosen_folder" HKCU "$user_start_menu"
+[[ -z "$(registry_values "HKLM\\$uninstall_key")" ]] || fail "the upgrade of an install for the user registered under HKLM"
 run_quiet_uninstall "$(value_of "$(registry_values "HKCU\\$uninstall_key")" QuietUninstallString)"
 check_removed "$chosen_folder" HKCU "$user_start_menu"
 [[ ! -e "$(unix_path "$chosen_folder")" ]] || fail "$chosen_folder is left after the uninstall"
