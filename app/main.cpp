@@ -2,17 +2,14 @@
 #include "app/Startup.h"
 #include "book/PhoneBookStore.h"
 #include "platform/Platform.h"
+#include "platform/ProcessSetup.h"
 #include "ui/Controls.h"
 
 #include <QApplication>
 
-#include <csignal>
-
 int main(int argc, char *argv[])
 {
-    // A save that meets the file-size limit then fails with the system's reason, like any
-    // other failed save, and the unsaved changes stay, instead of the signal ending the run.
-    std::signal(SIGXFSZ, SIG_IGN);
+    LetFileErrorsReachTheProgram();
     QApplication::setApplicationName(ApplicationTitle);
     QApplication::setApplicationVersion(QStringLiteral(TAVORINE_VERSION));
     ReadCommandLine(argc, argv);

@@ -23,6 +23,15 @@ foreach(folder ${wine_path_folders})
     string(REPLACE "/" "\\" folder "Z:${folder}")
     list(APPEND TAVORINE_WINEPATH "${folder}")
 endforeach()
+# Qt's offscreen platform on Windows takes its fonts from a folder, and ships none: the tests
+# get the fonts that the Linux build's tests use (Debian's fonts-liberation), so that text
+# measures the same.
+find_path(TAVORINE_TEST_FONTS LiberationSans-Regular.ttf
+          PATHS /usr/share/fonts/truetype/liberation /usr/share/fonts/liberation NO_CMAKE_FIND_ROOT_PATH)
+if(NOT TAVORINE_TEST_FONTS)
+    message(WARNING "Liberation Sans (fonts-liberation) is not installed: tests under Wine measure text without fonts.")
+endif()
+string(REPLACE "/" "\\" TAVORINE_TEST_FONTS_UNDER_WINE "Z:${TAVORINE_TEST_FONTS}")
 set(TAVORINE_WINEPREFIX "${CMAKE_BINARY_DIR}/wineprefix")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/run-under-wine.sh.in ${CMAKE_BINARY_DIR}/run-under-wine.sh @ONLY)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/run-under-wine.sh)
