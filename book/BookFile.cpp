@@ -1,23 +1,30 @@
 #include "book/BookFile.h"
 
+#include "platform/BookFileAccess.h"
 #include "platform/DurableFile.h"
-#include "platform/LinkChain.h"
 
 #include <QDir>
-#include <QFile>
+#include <QThread>
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <new>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
-QString describe(const QString &path) { return QDir::toNativeSeparators(path); }
+using BookFileAccess::FileKind;
+using BookFileAccess::ReadableFile;
+using BookFileAccess::SystemError;
 
-QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)) + '.'; }
+// Reads that find the file changed between their start and their end before it counts as
+// still changing, and the pause before each new read, so that a writer can finish.
+constexpr int ReadAttempts = 5;
+constexpr int PauseBetweenReadsMs = 20;
+
+// A file larger than this is walked by its length fields before any of it is held, so that
+// the whole book is asked of memory at once and a book too large for it is told at once.
+// Any real book is smaller: a full one of 250-byte texts is about 33 MB.
+constexpr qint64 WalkFieldsAbove = qint64(64) << 20;
+
+QString describe(const QString &path) { return QDir::toNativeSeparators(path); }
 
 BookFileResult unreadable(const QString &path, const QString &why)
 {
@@ -32,40 +39,69 @@ BookFileResult notABook(const QString &path, const QString &what)
                                              .arg(describe(path), what)};
 }
 
-BookFileResult linkToNothing(const QString &path, const QByteArray &target)
+BookFileResult linkToNothing(const QString &path, const QString &target)
 {
     return {BookFileOutcome::Unreadable,
             QStringLiteral("The phone book \"%1\" is a link to \"%2\", which does not exist. Nothing has been "
                            "created; put the book back there, or remove the link to start a new book.")
-                .arg(describe(path), describe(QFile::decodeName(target)))};
+                .arg(describe(path), describe(target))};
 }
 
-QString notAnOrdinaryFile(mode_t mode)
+QString notAnOrdinaryFile(FileKind kind)
 {
-    if (S_ISDIR(mode))
+    switch (kind) {
+    case FileKind::Folder:
         return QStringLiteral("it is a folder.");
-    if (S_ISFIFO(mode))
+    case FileKind::NamedPipe:
         return QStringLiteral("it is a named pipe (FIFO), not an ordinary file.");
-    if (S_ISSOCK(mode))
+    case FileKind::Socket:
         return QStringLiteral("it is a socket, not an ordinary file.");
-    if (S_ISCHR(mode) || S_ISBLK(mode))
+    case FileKind::Device:
         return QStringLiteral("it is a device, not an ordinary file.");
+    case FileKind::Ordinary:
+    case FileKind::Other:
+        break;
+    }
     return QStringLiteral("it is not an ordinary file.");
+}
+
+// Reads from offset on into bytes until they are full or the file ends; returns false
+// when the read fails. bytes then ends where the file did.
+bool readInto(ReadableFile &file, QByteArray &bytes, qsizetype offset, SystemError &error)
+{
+    while (offset < bytes.size()) {
+        const qint64 got = file.readAt(offset, bytes.data() + offset, bytes.size() - offset, error);
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+        offset += got;
+    }
+    bytes.resize(offset);
+    return true;
 }
 
 // Reads the bytes that the book's records need, and no more; a file that ends early gives
 // what it holds. Returns false when the read fails.
-bool readBookBytes(QFile &file, QByteArray &bytes)
+bool readBookBytes(ReadableFile &file, qint64 fileSize, QByteArray &bytes, SystemError &error)
 {
     BookExtent extent;
     for (qsizetype needed; (needed = extent.bytesNeeded(bytes)) > bytes.size();) {
         const qsizetype had = bytes.size();
+        if (fileSize > WalkFieldsAbove && extent.headerWalked()) {
+            // The rest is measured before it is read.
+            const qint64 size = extent.finishWalk(fileSize, [&](qint64 offset, char field[2]) {
+                return file.readAt(offset, field, 2, error) >= 0;
+            });
+            if (size < 0)
+                return false;
+            bytes.resize(qsizetype(size));
+            return readInto(file, bytes, had, error);
+        }
         bytes.resize(needed);
-        const qint64 got = file.read(bytes.data() + had, needed - had);
-        if (got < 0)
+        if (!readInto(file, bytes, had, error))
             return false;
-        bytes.resize(had + got);
-        if (got == 0)
+        if (bytes.size() < needed)
             break;
     }
     return true;
@@ -73,68 +109,67 @@ bool readBookBytes(QFile &file, QByteArray &bytes)
 
 BookFileResult loadFile(PhoneBookStore &book, const QString &path)
 {
-    const QByteArray name = QFile::encodeName(path);
+    using BookFileAccess::Opening;
     QByteArray bytes;
     FileIdentity identity;
-    // A second look only when the file appears or goes in the moment between two steps.
-    for (int look = 0;; ++look) {
-        if (look == 3)
-            return unreadable(path, QStringLiteral("it kept appearing and disappearing while it was opened."));
-        struct stat status {};
-        if (::stat(name.constData(), &status) != 0) {
-            // A folder on the way that is a file: there is no book either.
-            if (errno != ENOENT && errno != ENOTDIR)
-                return unreadable(path, systemReason(errno));
-            const LinkChainEnd end = FollowLinkChain(name);
-            if (end.path != name)
-                return linkToNothing(path, end.path);
+    for (int attempt = 0;; ++attempt) {
+        if (attempt == ReadAttempts)
+            return unreadable(path, QStringLiteral("it kept changing while it was read; another program may be "
+                                                   "writing it. Nothing has been loaded. Close that program, or "
+                                                   "wait until it has finished, and start Tavorine again."));
+        if (attempt > 0)
+            QThread::msleep(PauseBetweenReadsMs * attempt);
+        Opening opening = BookFileAccess::openForReading(path);
+        if (opening.outcome == Opening::Missing) {
             // The book is fresh, and an empty file is left in its place; when the file
             // cannot be created the book is fresh all the same. A file that appears
             // meanwhile is read, never emptied.
-            if (DurableFile::createEmpty(name, identity) == EEXIST)
+            SystemError ignored;
+            if (BookFileAccess::createEmpty(path, identity, ignored) == BookFileAccess::Creation::AlreadyThere)
                 continue;
+            bytes.clear();
             break;
         }
-        // Anything but an ordinary file could block the start or is no book: it is refused
-        // unopened. What is opened is checked again, in case it was swapped in between, and
-        // opened without waiting, so that a named pipe swapped in cannot block either.
-        if (!S_ISREG(status.st_mode))
-            return unreadable(path, notAnOrdinaryFile(status.st_mode));
-        const int descriptor = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (descriptor < 0) {
-            if (errno == ENOENT)
-                continue;
-            return unreadable(path, systemReason(errno));
+        switch (opening.outcome) {
+        case Opening::LinkToNothing:
+            return linkToNothing(path, opening.linkEnd);
+        case Opening::NotAnOrdinaryFile:
+            return unreadable(path, notAnOrdinaryFile(opening.kind));
+        case Opening::Failed:
+            return unreadable(path, opening.error.reason + '.');
+        case Opening::Missing:
+        case Opening::Opened:
+            break;
         }
-        QFile file;
-        if (!file.open(descriptor, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
-            ::close(descriptor);
-            return unreadable(path, file.errorString() + '.');
-        }
-        if (::fstat(descriptor, &status) != 0)
-            return unreadable(path, systemReason(errno));
-        if (!S_ISREG(status.st_mode))
-            return unreadable(path, notAnOrdinaryFile(status.st_mode));
-        // Taken before reading, so that a write while this reads makes the next save ask.
-        identity = FileIdentity::ofOpenFile(descriptor);
-        if (!readBookBytes(file, bytes))
-            return unreadable(path, file.errorString() + '.');
-        break;
+        // What was read is a book only when the file was the same before and after.
+        identity = opening.file->identity();
+        SystemError error;
+        bytes.clear();
+        if (!readBookBytes(*opening.file, identity.size, bytes, error))
+            return unreadable(path, error.reason + '.');
+        if (opening.file->identity() == identity)
+            break;
     }
 
     QString problem;
-    if (!ParseBook(bytes, book, &problem))
+    if (!ParseBook(std::move(bytes), book, &problem))
         return notABook(path, problem);
     book.BookFileIdentity = identity;
     return {};
+}
+
+// The book's file in directory, by its absolute path.
+QString bookFilePath(const QString &directory)
+{
+    return QDir(QDir(directory).absolutePath()).filePath(BookFileName);
 }
 
 } // namespace
 
 BookFileResult LoadBook(PhoneBookStore &book, const QString &directory)
 {
+    const QString path = bookFilePath(directory);
     QDir::setCurrent(directory);
-    const QString path = QDir(directory).filePath(BookFileName);
     try {
         return loadFile(book, path);
     } catch (const std::bad_alloc &) {
@@ -145,8 +180,8 @@ BookFileResult LoadBook(PhoneBookStore &book, const QString &directory)
 BookFileResult SaveBook(PhoneBookStore &book, const QString &directory,
                         const std::optional<FileIdentity> &agreedToReplace)
 {
+    const QString path = bookFilePath(directory);
     QDir::setCurrent(directory);
-    const QString path = QDir(directory).filePath(BookFileName);
 
     QString problem;
     std::optional<QByteArray> bytes;
@@ -161,18 +196,26 @@ BookFileResult SaveBook(PhoneBookStore &book, const QString &directory,
                 QStringLiteral("The phone book was not saved: %1 Shorten it and save again.").arg(problem)};
 
     // Another program may have written the file since: then the user decides whose book stays.
-    const FileIdentity onDisk = FileIdentity::ofPath(QFile::encodeName(path));
-    if (onDisk != agreedToReplace.value_or(book.BookFileIdentity))
+    // The replacement checks again where no other copy of the program can come in between.
+    const FileIdentity expected = agreedToReplace.value_or(book.BookFileIdentity);
+    const FileIdentity onDisk = FileIdentity::ofPath(path);
+    if (onDisk != expected)
         return {BookFileOutcome::ChangedOnDisk, {}, onDisk};
 
-    const DurableFile::Result replaced = DurableFile::replace(path, *bytes, onDisk);
+    const DurableFile::Result replaced = DurableFile::replace(path, *bytes, expected);
     switch (replaced.kind) {
     case DurableFile::Result::ChangedMeanwhile:
         return {BookFileOutcome::ChangedOnDisk, {}, replaced.identity};
+    case DurableFile::Result::Busy:
+        return {BookFileOutcome::NotSaved,
+                QStringLiteral("The phone book could not be saved to \"%1\": another copy of Tavorine has been "
+                               "saving it for more than %2 seconds. Nothing has been written; save again in a "
+                               "moment.")
+                    .arg(describe(path))
+                    .arg(DurableFile::LockWaitSeconds)};
     case DurableFile::Result::Failed:
-        return {replaced.diskFull() ? BookFileOutcome::DiskFull : BookFileOutcome::NotSaved,
-                QStringLiteral("The phone book could not be saved to \"%1\": %2.")
-                    .arg(describe(path), replaced.reason)};
+        return {BookFileOutcome::NotSaved, QStringLiteral("The phone book could not be saved to \"%1\": %2.")
+                                               .arg(describe(path), replaced.reason)};
     case DurableFile::Result::Replaced:
     case DurableFile::Result::ReplacedUnconfirmed:
         break;

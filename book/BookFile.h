@@ -2,14 +2,13 @@
 
 #include "book/BookFormat.h"
 #include "book/PhoneBookStore.h"
+#include "platform/BookLocation.h" // BookFileName
 
 #include <QString>
 
 #include <optional>
 
 // The phone book file, PhoneBook.dat, on disk; BookFormat.h has its layout.
-
-inline const QString BookFileName = QStringLiteral("PhoneBook.dat");
 
 // What became of a read or a write, for callers that act on more than the sentence.
 enum class BookFileOutcome {
@@ -18,7 +17,6 @@ enum class BookFileOutcome {
     ChangedOnDisk,    // nothing was written: another program has changed the file since this one read or wrote it
     Unreadable,       // the file cannot be read or is no book this program understands
     NotSaved,         // nothing was written: the old file is as it was
-    DiskFull,         // nothing was written, for want of room on the disk
 };
 
 struct BookFileResult
@@ -38,16 +36,22 @@ struct BookFileResult
 };
 
 // Makes directory the current directory and reads its PhoneBook.dat into the store: the
-// bytes that the records need and no more. A missing file is created empty, without ever
-// emptying one that appears meanwhile; when it cannot be created the book is fresh all the
-// same. Remembers the file's identity in the store. Fails, leaving the store as it was and
-// creating nothing, on a file that cannot be read, that is no ordinary file (a folder, a
-// FIFO, a device; links are followed), that is a link to nothing, that does not fit in
-// memory, or that is no book this program understands; the program must then not write it.
+// bytes that the records need and no more. The file is named by its absolute path, taken
+// before the change of folder, so a relative directory names the same file throughout. A
+// missing file is created empty (readable by its owner alone), without ever emptying one
+// that appears meanwhile; when it cannot be created the book is fresh all the same.
+// Remembers the file's identity in the store. The identity is taken before and after the
+// bytes are read; a file that changes meanwhile is read again, and one that keeps changing
+// is refused: a book read while another program wrote it could be a mix of two books, or
+// cut short. Fails, leaving the store as it was and creating nothing, on a file that
+// cannot be read, that is no ordinary file (a folder, a FIFO, a device; links are
+// followed), that is a link to nothing, that does not fit in memory, that keeps changing,
+// or that is no book this program understands; the program must then not write it.
 BookFileResult LoadBook(PhoneBookStore &book, const QString &directory);
 
-// Makes directory the current directory and replaces its PhoneBook.dat with the store,
-// atomically (DurableFile.h tells how). When the file is no longer the one the store last
+// Makes directory the current directory and replaces its PhoneBook.dat, named by its
+// absolute path as LoadBook names it, with the store, atomically (DurableFile.h tells how;
+// copies of the program take turns). When the file is no longer the one the store last
 // read or wrote, nothing is written and the outcome is ChangedOnDisk, with the file as it
 // is now in onDisk; saving again with that as agreedToReplace replaces it, unless it has
 // changed once more. On success sets FileStamp to SavedFileStamp, clears BookChanged and

@@ -135,7 +135,7 @@ std::array<QByteArrayView, 4> RecordTexts(const char *record)
     return texts;
 }
 
-bool ParseBook(const QByteArray &bytes, PhoneBookStore &book, QString *problem)
+bool ParseBook(QByteArray bytes, PhoneBookStore &book, QString *problem)
 {
     BookReader reader(bytes);
     const QString stamp = AnsiCodePage::toUnicode(reader.take(StampBytes));
@@ -177,9 +177,10 @@ bool ParseBook(const QByteArray &bytes, PhoneBookStore &book, QString *problem)
         for (int slot = 1; slot < TextsPerRecord; ++slot)
             reader.skipText();
     }
-    QByteArray kept = bytes;
-    if (reader.position() > kept.size())
-        kept.append(reader.position() - kept.size(), '\0');
+    const qsizetype end = reader.position();
+    QByteArray kept = std::move(bytes);
+    if (end > kept.size())
+        kept.append(end - kept.size(), '\0');
 
     book.FileStamp = stamp;
     book.lastIndex_ = lastIndex;
@@ -311,4 +312,19 @@ qsizetype BookExtent::bytesNeeded(const QByteArray &firstBytes)
         --textsLeft_;
     }
     return next_ + 2 * textsLeft_;
+}
+
+qint64 BookExtent::finishWalk(qint64 fileSize, const std::function<bool(qint64 offset, char field[2])> &fieldAt)
+{
+    // A header that is no book's is all the parser needs to say so.
+    if (textsLeft_ < 0)
+        return std::min<qint64>(StampBytes + 4, fileSize);
+    while (textsLeft_ > 0 && next_ < fileSize) {
+        char field[2] = {0, 0};
+        if (!fieldAt(next_, field))
+            return -1;
+        next_ += 2 + unsigned16At(field);
+        --textsLeft_;
+    }
+    return std::min<qint64>(next_ + 2 * std::max<qint64>(textsLeft_, 0), fileSize);
 }

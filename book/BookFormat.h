@@ -8,6 +8,7 @@
 #include <QVector>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 // The bytes of the phone book file, PhoneBook.dat, worked on in memory:
@@ -27,10 +28,11 @@ std::array<QByteArrayView, 4> RecordTexts(const char *record);
 inline const QString SavedFileStamp = QStringLiteral("-09/22/00-");
 constexpr int MaxTextBytes = 65534;
 
-// Reads a book from the file's bytes into the store, which keeps them (a shared copy) and
-// refers to its entries' records within them. Bytes that are no book this program
-// understands leave the store as it was; problem then says why, as a sentence.
-bool ParseBook(const QByteArray &bytes, PhoneBookStore &book, QString *problem);
+// Reads a book from the file's bytes into the store, which keeps them and refers to its
+// entries' records within them; bytes handed over with std::move are kept without a copy,
+// and only a record that the end of the bytes cuts short is padded. Bytes that are no book
+// this program understands leave the store as it was; problem then says why, as a sentence.
+bool ParseBook(QByteArray bytes, PhoneBookStore &book, QString *problem);
 
 // The file's bytes for the store, stamped with SavedFileStamp. Loaded entries are written as
 // they were read; the editor's entries are encoded, and characters the code page cannot
@@ -48,10 +50,18 @@ QVector<int> EntriesWithUnstorableCharacters(const PhoneBookStore &book);
 // the last call stopped, so the whole walk costs one pass) and returns how far the file
 // must at least be read for the walk to go on. Once that is no more than the bytes given,
 // it is the size of the book; past the end of a short file there is nothing more to read.
+//
+// A file too large to read before its extent is known is walked by its length fields alone:
+// once bytesNeeded() has walked the header, finishWalk() reads each remaining length
+// field with fieldAt (its two bytes at an offset of the file, false when they cannot be
+// read) and returns the size of the book, no more than fileSize, or -1 when a field cannot
+// be read. Fields past the end of the file read as zero.
 class BookExtent
 {
 public:
     qsizetype bytesNeeded(const QByteArray &firstBytes);
+    bool headerWalked() const { return textsLeft_ >= 0; }
+    qint64 finishWalk(qint64 fileSize, const std::function<bool(qint64 offset, char field[2])> &fieldAt);
 
 private:
     qsizetype next_ = 0;   // where the next length field begins

@@ -77,7 +77,7 @@ public:
     void SetAppendListener(std::function<void(int index)> listener) { appendListener_ = std::move(listener); }
 
 private:
-    friend bool ParseBook(const QByteArray &bytes, PhoneBookStore &book, QString *problem);
+    friend bool ParseBook(QByteArray bytes, PhoneBookStore &book, QString *problem);
     friend std::optional<QByteArray> SerialiseBook(const PhoneBookStore &book, QString *problem);
     friend QVector<int> EntriesWithUnstorableCharacters(const PhoneBookStore &book);
 

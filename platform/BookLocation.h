@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+
+// The phone book's file, in whichever folder holds it.
+inline const QString BookFileName = QStringLiteral("PhoneBook.dat");
 
 // What the user may do in the program's folder.
 struct ProgramFolderAccess
@@ -35,6 +39,13 @@ QString UserBookDirectory();
 QString ChooseBookDirectory(const QString &programDirectory, ProgramFolderAccess access,
                             const QString &userDataDirectory);
 
-// Creates the book's folder, and the folders above it, where they are missing. Returns an
-// empty string when the folder exists afterwards, otherwise the system's reason.
+// The program's folder in the user's data folder: "$XDG_DATA_HOME/applicationName", or
+// "home/.local/share/applicationName" when XDG_DATA_HOME is unset, empty or relative (a
+// relative one would name a different folder from every current folder, and the XDG Base
+// Directory specification says to ignore it).
+QString UserDataDirectory(const QByteArray &xdgDataHome, const QString &home, const QString &applicationName);
+
+// Creates the book's folder, and the folders above it, where they are missing; each folder
+// it creates may be entered by its owner alone. Returns an empty string when the folder
+// exists afterwards, otherwise the reason, as a phrase.
 QString CreateBookDirectory(const QString &directory);

@@ -1,11 +1,10 @@
 #include "platform/BookLocation.h"
 
-#include "book/BookFile.h"
 #include "platform/HelpViewer.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 ProgramFolderAccess ProbeProgramFolder(const QString &programDirectory)
 {
@@ -18,5 +17,5 @@ ProgramFolderAccess ProbeProgramFolder(const QString &programDirectory)
 
 QString UserBookDirectory()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return UserDataDirectory(qgetenv("XDG_DATA_HOME"), QDir::homePath(), QCoreApplication::applicationName());
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QByteArray>
+#include <QString>
 #include <QtGlobal>
 
 // Tells one state of a file from another without reading it: the device and inode it lives
@@ -15,8 +15,7 @@ struct FileIdentity
     qint64 modifiedNanoseconds = 0;
 
     // The file that path names, links followed; no file when it cannot be looked at.
-    static FileIdentity ofPath(const QByteArray &path);
-    static FileIdentity ofOpenFile(int fileDescriptor);
+    static FileIdentity ofPath(const QString &path);
 
     friend bool operator==(const FileIdentity &a, const FileIdentity &b)
     {

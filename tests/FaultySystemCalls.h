@@ -4,13 +4,14 @@
 // the other steps are the real calls.
 
 #include "platform/DurableFile.h"
+#include "platform/DurableFile_unix.h"
 
 #include <QMap>
 
 #include <cerrno>
 #include <functional>
 
-enum class SaveStep { CreateNew, OpenDirectory, OpenUnnamed, OpenNamed, Write, SyncData, Close, GiveName, Rename, SyncDirectory };
+enum class SaveStep { CreateNew, OpenDirectory, LockDirectory, OpenUnnamed, OpenNamed, Write, SyncData, Close, GiveName, Rename, SyncDirectory };
 
 class FaultySystemCalls : public DurableFile::SystemCalls
 {
@@ -34,6 +35,10 @@ public:
     int openDirectory(const char *path) override
     {
         return run(SaveStep::OpenDirectory, [&] { return SystemCalls::openDirectory(path); });
+    }
+    int lockDirectory(int directory) override
+    {
+        return run(SaveStep::LockDirectory, [&] { return SystemCalls::lockDirectory(directory); });
     }
     int openUnnamed(int directory) override
     {

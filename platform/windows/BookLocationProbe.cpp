@@ -1,7 +1,5 @@
 #include "platform/BookLocation.h"
 
-#include "book/BookFile.h"
-
 #include <QDir>
 
 #include <windows.h>

@@ -22,7 +22,7 @@ const QByteArray NewBook = bookFileBytes({{"New", "", "", "1"}});
 PhoneBookStore changedBook(const QString &directory, const QVector<PhoneEntry> &entries)
 {
     PhoneBookStore book = bookOfNewEntries(entries);
-    book.BookFileIdentity = FileIdentity::ofPath(QFile::encodeName(bookPath(directory)));
+    book.BookFileIdentity = FileIdentity::ofPath(bookPath(directory));
     book.BookChanged = true;
     return book;
 }
@@ -82,9 +82,9 @@ private slots:
             };
             const SaveStep openTemporary = unnamed ? SaveStep::OpenUnnamed : SaveStep::OpenNamed;
             row("a short write is continued") << SaveStep::Write << 0 << 1 << O::Done;
-            row("a short write, then a full disk") << SaveStep::Write << ENOSPC << 1 << O::DiskFull;
-            row("full disk on writing") << SaveStep::Write << ENOSPC << 0 << O::DiskFull;
-            row("full disk on creating the file") << openTemporary << ENOSPC << 0 << O::DiskFull;
+            row("a short write, then a full disk") << SaveStep::Write << ENOSPC << 1 << O::NotSaved;
+            row("full disk on writing") << SaveStep::Write << ENOSPC << 0 << O::NotSaved;
+            row("full disk on creating the file") << openTemporary << ENOSPC << 0 << O::NotSaved;
             row("too many open files for the file") << openTemporary << EMFILE << 0 << O::NotSaved;
             row("input/output error on writing") << SaveStep::Write << EIO << 0 << O::NotSaved;
             row("file-size limit") << SaveStep::Write << EFBIG << 0 << O::NotSaved;
@@ -184,7 +184,7 @@ private slots:
         PhoneBookStore book = bookWithPhones(dir_.path(), "1");
         QFile::remove(bookPath(dir_.path()));
         QDir(dir_.path()).mkdir(BookFileName);
-        const BookFileResult saved = SaveBook(book, dir_.path(), FileIdentity::ofPath(QFile::encodeName(bookPath(dir_.path()))));
+        const BookFileResult saved = SaveBook(book, dir_.path(), FileIdentity::ofPath(bookPath(dir_.path())));
         QCOMPARE(saved.outcome, BookFileOutcome::NotSaved);
         QVERIFY(saved.error.contains("it is not a regular file"));
         QVERIFY(QFileInfo(bookPath(dir_.path())).isDir());

@@ -1,5 +1,6 @@
 // A save killed at any moment leaves the old book whole, and the files it leaves beside it,
-// if any, are cleared by the next save; never the file another running copy is writing.
+// if any, are cleared by the next save; never a file the user made, nor the file another
+// running writer is writing.
 
 #include "BookFixture.h"
 #include "ChildProcess.h"
@@ -95,30 +96,44 @@ private slots:
         QCOMPARE(readBookFile(dir_->path()), bookFileBytes({{"Old", "address", "notes", "1"}}));
     }
 
-    void onlyLeftoversOfOurOwnNamingAreCleared()
+    void onlyLeftoversProvablyOursAreCleared()
     {
+        // A save killed before its rename leaves its temporary file.
+        QCOMPARE(saveInChild(dir_->path(), false, "1", SaveStep::Rename, [] { raise(SIGKILL); }), 99);
+        const QStringList leftovers = filesIn(dir_->path()).filter(".tmp");
+        QCOMPARE(leftovers.size(), 1);
+        const QString leftover = leftovers.first();
+
         QDir directory(dir_->path());
         const auto touch = [&directory](const QString &name) {
             QFile file(directory.filePath(name));
             QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("left over");
+            file.write("the user's");
         };
-        touch(".PhoneBook.dat.k3x9a.tmp");
-        touch(".PhoneBook.dat.0.tmp");
-        const QStringList kept{".PhoneBook.dat..tmp",       ".PhoneBook.dat.K3X9A.tmp", ".PhoneBook.dat.k3x9a.tmp.bak",
-                               ".Other.dat.k3x9a.tmp",      "PhoneBook.dat.k3x9a.tmp",  ".PhoneBook.dat.folder.tmp",
-                               ".PhoneBook.dat.link.tmp",   ".PhoneBook.dat.pipe.tmp",  ".PhoneBook.dat.socket.tmp",
+        // Files of the user's, some named like a temporary file, one a copy of the leftover
+        // put in the place of another, and things that are no ordinary file.
+        QString copiedLeftover = leftover;
+        copiedLeftover[copiedLeftover.size() - 5] = copiedLeftover.endsWith("0.tmp") ? '1' : '0';
+        QVERIFY(QFile::copy(directory.filePath(leftover), directory.filePath(copiedLeftover)));
+        const QStringList kept{".PhoneBook.dat.backup.tmp",
+                               ".PhoneBook.dat.k3x9a.tmp",
+                               ".PhoneBook.dat.tavorine-0000abcd-0123456789abcdef.tmp",
+                               ".PhoneBook.dat.tavorine-folder.tmp",
+                               ".PhoneBook.dat.tavorine-link.tmp",
+                               ".PhoneBook.dat.tavorine-pipe.tmp",
+                               ".PhoneBook.dat.tavorine-socket.tmp",
+                               copiedLeftover,
                                "linked"};
-        for (const QString &name : kept.mid(0, 5))
+        for (const QString &name : kept.mid(0, 3))
             touch(name);
         touch("linked");
-        QVERIFY(directory.mkdir(".PhoneBook.dat.folder.tmp"));
-        QVERIFY(QFile::link("linked", directory.filePath(".PhoneBook.dat.link.tmp")));
-        QCOMPARE(mkfifo(QFile::encodeName(directory.filePath(".PhoneBook.dat.pipe.tmp")).constData(), 0600), 0);
+        QVERIFY(directory.mkdir(".PhoneBook.dat.tavorine-folder.tmp"));
+        QVERIFY(QFile::link("linked", directory.filePath(".PhoneBook.dat.tavorine-link.tmp")));
+        QCOMPARE(mkfifo(QFile::encodeName(directory.filePath(".PhoneBook.dat.tavorine-pipe.tmp")).constData(), 0600), 0);
         const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
-        const QByteArray socketPath = QFile::encodeName(directory.filePath(".PhoneBook.dat.socket.tmp"));
+        const QByteArray socketPath = QFile::encodeName(directory.filePath(".PhoneBook.dat.tavorine-socket.tmp"));
         QVERIFY(socketPath.size() < int(sizeof address.sun_path));
         qstrcpy(address.sun_path, socketPath.constData());
         QCOMPARE(::bind(socket, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
@@ -133,6 +148,26 @@ private slots:
         QCOMPARE(readBookFile(dir_->path()), OldBook);
     }
 
+    void filesBesideALinksTargetAreTheUsers()
+    {
+        // The book is a link to a file of the user's; the user's drafts lie beside it.
+        QDir directory(dir_->path());
+        QVERIFY(directory.mkdir("notes"));
+        QVERIFY(QFile::rename(bookPath(dir_->path()), directory.filePath("notes/notes.txt")));
+        QVERIFY(QFile::link("notes/notes.txt", bookPath(dir_->path())));
+        for (const QString &name : {".notes.txt.draft1.tmp", ".notes.txt.tavorine-12345678-0123456789abcdef.tmp"}) {
+            QFile draft(directory.filePath("notes/" + name));
+            QVERIFY(draft.open(QIODevice::WriteOnly));
+            draft.write("a draft");
+        }
+        PhoneBookStore book;
+        QVERIFY(LoadBook(book, dir_->path()).ok());
+        QVERIFY(SaveBook(book, dir_->path()).ok());
+        QCOMPARE(filesIn(directory.filePath("notes")),
+                 QStringList({".notes.txt.draft1.tmp", ".notes.txt.tavorine-12345678-0123456789abcdef.tmp",
+                              "notes.txt"}));
+    }
+
     void theFileOfAWriterStillRunningIsKept_data()
     {
         QTest::addColumn<bool>("unnamedFiles");
@@ -141,8 +176,9 @@ private slots:
     }
     void theFileOfAWriterStillRunningIsKept()
     {
-        // Another copy stops just before its rename, its temporary file named and complete;
-        // this copy saves meanwhile; then the other copy goes on.
+        // Another writer that does not take the folder's lock (one where the file system has
+        // no locks for folders) stops just before its rename, its temporary file named and
+        // complete; this copy saves meanwhile; then the other writer goes on.
         QFETCH(bool, unnamedFiles);
         int ready[2];
         int go[2];
@@ -155,12 +191,13 @@ private slots:
             FaultySystemCalls system;
             if (!unnamedFiles)
                 system.withoutUnnamedFiles();
+            system.failures[SaveStep::LockDirectory] = ENOLCK;
             system.before = [&](SaveStep step) {
                 char signal = 0;
                 if (step == SaveStep::Rename && (::write(ready[1], "r", 1) != 1 || ::read(go[0], &signal, 1) != 1))
                     _exit(3);
             };
-            const DurableFile::Result saved = DurableFile::replace(bookPath(directory), "the other copy's book");
+            const DurableFile::Result saved = DurableFile::replace(bookPath(directory), "the other writer's book");
             return saved.kind == DurableFile::Result::Replaced ? 0 : 2;
         });
         ::close(ready[1]);
@@ -180,7 +217,7 @@ private slots:
         ::close(ready[0]);
         ::close(go[1]);
         QCOMPARE(filesIn(dir_->path()), QStringList{BookFileName});
-        QCOMPARE(readBookFile(dir_->path()), QByteArray("the other copy's book"));
+        QCOMPARE(readBookFile(dir_->path()), QByteArray("the other writer's book"));
     }
 };
 

@@ -1,6 +1,6 @@
 #include "MainWindowFixture.h"
 
-#include "FaultySystemCalls.h"
+#include "FailingSave.h"
 
 #include <QPushButton>
 
@@ -199,14 +199,13 @@ private slots:
         app.trigger("mnuFileDelete");
 
         {
-            FaultySystemCalls system;
-            system.failures[SaveStep::SyncData] = EIO;
+            FailingSave failing;
             app.close();
         }
 
         QCOMPARE(app.platform.shown.size(), 3);
         const QString report = app.platform.shown[2].text;
-        QVERIFY2(report.contains(bookPath(app.platform.directory.path())) && report.contains(strerror(EIO)),
+        QVERIFY2(report.contains(bookPath(app.platform.directory.path())) && report.contains(FailingSave::reason()),
                  qPrintable(report));
         QCOMPARE(app.platform.shown[2].buttons, MessageButtons::Ok);
         QVERIFY(app.window); // the changes are not lost

@@ -1,7 +1,5 @@
-// Saving from the main window when another program has changed PhoneBook.dat, and when the
-// system cannot confirm that a save reached the disk.
+// Saving from the main window when another program has changed PhoneBook.dat.
 
-#include "FaultySystemCalls.h"
 #include "MainWindowFixture.h"
 
 #include <QFileInfo>
@@ -107,37 +105,6 @@ private slots:
         QCOMPARE(app.platform.shown.size(), 1);
         QCOMPARE(app.platform.shown[0].text, ChangedQuestion);
         QCOMPARE(app.file(), OtherBook);
-    }
-
-    void aSaveTheSystemCannotConfirmIsStillASave_data()
-    {
-        QTest::addColumn<bool>("fromClosePrompt");
-        QTest::newRow("File > Save") << false;
-        QTest::newRow("close prompt, Yes") << true;
-    }
-    void aSaveTheSystemCannotConfirmIsStillASave()
-    {
-        QFETCH(bool, fromClosePrompt);
-        MainWindowFixture app;
-        app.start({entry("A"), entry("B")});
-        app.platform.answers = {MessageAnswer::Ok, MessageAnswer::Yes};
-        app.trigger("mnuFileDelete");
-        {
-            FaultySystemCalls system;
-            system.failures[SaveStep::SyncDirectory] = EIO;
-            if (fromClosePrompt)
-                app.close();
-            else
-                app.trigger("mnuFileSave");
-        }
-        const ShownMessage &report = app.platform.shown.last();
-        QCOMPARE(report.text, QStringLiteral("The phone book was saved to \"%1\", but the system could not confirm "
-                                             "that it reached the disk: %2.")
-                                  .arg(QDir::toNativeSeparators(bookPath(app.platform.directory.path())), strerror(EIO)));
-        QCOMPARE(report.buttons, MessageButtons::Ok);
-        QVERIFY(!app.book.BookChanged);
-        QCOMPARE(app.file(), bookFileBytes({entry("B")}));
-        QCOMPARE(app.window.isNull(), fromClosePrompt);
     }
 };
 

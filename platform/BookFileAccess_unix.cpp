@@ -1,0 +1,166 @@
+#include "platform/BookFileAccess.h"
+
+#include "platform/DurableFile_unix.h"
+#include "platform/FileIdentity_unix.h"
+#include "platform/LinkChain.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace BookFileAccess {
+namespace {
+
+SystemError systemError(int number)
+{
+    return {number, QString::fromLocal8Bit(std::strerror(number))};
+}
+
+FileKind kindOf(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return FileKind::Ordinary;
+    if (S_ISDIR(mode))
+        return FileKind::Folder;
+    if (S_ISFIFO(mode))
+        return FileKind::NamedPipe;
+    if (S_ISSOCK(mode))
+        return FileKind::Socket;
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return FileKind::Device;
+    return FileKind::Other;
+}
+
+qint64 nanoseconds(const timespec &time)
+{
+    return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+class DescriptorFile : public ReadableFile
+{
+public:
+    explicit DescriptorFile(int descriptor) : descriptor_(descriptor) {}
+    ~DescriptorFile() override { ::close(descriptor_); }
+    DescriptorFile(const DescriptorFile &) = delete;
+    DescriptorFile &operator=(const DescriptorFile &) = delete;
+
+    FileIdentity identity() override
+    {
+        // The system stamps a write with the time of its clock's last tick, and a write in
+        // the tick of the stamp already there leaves the stamp as it is. So the identity is
+        // taken only in a later tick than the file's last change; a file stamped in the
+        // future is waited for no longer than a moment.
+        constexpr int MostWaits = 50;
+        FileIdentity identity = IdentityOfOpenFile(descriptor_);
+        for (int wait = 0; identity.exists && wait < MostWaits; ++wait) {
+            timespec now{};
+            ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+            if (identity.modifiedNanoseconds < nanoseconds(now))
+                break;
+            const timespec moment{0, 1000000};
+            ::nanosleep(&moment, nullptr);
+            identity = IdentityOfOpenFile(descriptor_);
+        }
+        return identity;
+    }
+
+    qint64 readAt(qint64 offset, char *into, qint64 size, SystemError &error) override
+    {
+        for (;;) {
+            const ssize_t got = ::pread(descriptor_, into, size_t(size), off_t(offset));
+            if (got >= 0)
+                return got;
+            if (errno != EINTR) {
+                error = systemError(errno);
+                return -1;
+            }
+        }
+    }
+
+private:
+    int descriptor_;
+};
+
+FileWrapper wrapper;
+
+} // namespace
+
+Opening openForReading(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    Opening opening;
+    struct stat status {};
+    if (::stat(name.constData(), &status) != 0) {
+        // A folder on the way that is a file: there is no book either.
+        if (errno != ENOENT && errno != ENOTDIR) {
+            opening.error = systemError(errno);
+            return opening;
+        }
+        const LinkChainEnd end = FollowLinkChain(name);
+        if (end.error) {
+            opening.error = systemError(end.error);
+        } else if (end.path != name) {
+            opening.outcome = Opening::LinkToNothing;
+            opening.linkEnd = QFile::decodeName(end.path);
+        } else {
+            opening.outcome = Opening::Missing;
+        }
+        return opening;
+    }
+    // Anything but an ordinary file could block the start or is no book: it is refused
+    // unopened. What is opened is checked again, in case it was swapped in between, and
+    // opened without waiting, so that a named pipe swapped in cannot block either.
+    if (!S_ISREG(status.st_mode)) {
+        opening.outcome = Opening::NotAnOrdinaryFile;
+        opening.kind = kindOf(status.st_mode);
+        return opening;
+    }
+    const int descriptor = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0) {
+        if (errno == ENOENT) {
+            opening.outcome = Opening::Missing;
+            return opening;
+        }
+        opening.error = systemError(errno);
+        return opening;
+    }
+    std::unique_ptr<ReadableFile> file = std::make_unique<DescriptorFile>(descriptor);
+    if (::fstat(descriptor, &status) != 0) {
+        opening.error = systemError(errno);
+        return opening;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        opening.outcome = Opening::NotAnOrdinaryFile;
+        opening.kind = kindOf(status.st_mode);
+        return opening;
+    }
+    opening.outcome = Opening::Opened;
+    opening.file = wrapper ? wrapper(std::move(file)) : std::move(file);
+    return opening;
+}
+
+Creation createEmpty(const QString &path, FileIdentity &identity, SystemError &error)
+{
+    const int file = DurableFile::systemCalls().createNew(QFile::encodeName(path).constData());
+    if (file < 0) {
+        if (errno == EEXIST)
+            return Creation::AlreadyThere;
+        error = systemError(errno);
+        return Creation::Failed;
+    }
+    identity = IdentityOfOpenFile(file);
+    ::close(file);
+    return Creation::Created;
+}
+
+void wrapOpenedFilesForTesting(FileWrapper wrap)
+{
+    wrapper = std::move(wrap);
+}
+
+} // namespace BookFileAccess

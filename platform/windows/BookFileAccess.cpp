@@ -1,0 +1,168 @@
+#include "platform/BookFileAccess.h"
+
+#include "platform/SystemError.h"
+#include "platform/windows/DurableFileCalls.h"
+#include "platform/windows/FileIdentity.h"
+#include "platform/windows/NativePath.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace BookFileAccess {
+namespace {
+
+SystemError systemError(DWORD number)
+{
+    return {int(number), SystemErrorText(int(number))};
+}
+
+// Names that Windows gives to devices in every folder, with any extension: "NUL.dat" is
+// the null device as much as "NUL" is.
+bool isReservedDeviceName(const QString &path)
+{
+    static const QRegularExpression reserved(QStringLiteral("^(CON|PRN|AUX|NUL|COM[1-9\u00B9\u00B2\u00B3]|"
+                                                            "LPT[1-9\u00B9\u00B2\u00B3]|CONIN\\$|CONOUT\\$)"
+                                                            "[ ]*(\\..*)?$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    const QString native = QDir::toNativeSeparators(path);
+    return native.startsWith(QLatin1String("\\\\.\\")) || reserved.match(QFileInfo(path).fileName()).hasMatch();
+}
+
+FileKind kindOfType(DWORD type)
+{
+    switch (type) {
+    case FILE_TYPE_PIPE:
+        return FileKind::NamedPipe;
+    case FILE_TYPE_CHAR:
+        return FileKind::Device;
+    default:
+        return FileKind::Other;
+    }
+}
+
+qint64 systemTimeNow()
+{
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    return qint64(quint64(now.dwHighDateTime) << 32 | now.dwLowDateTime) * 100;
+}
+
+class HandleFile : public ReadableFile
+{
+public:
+    explicit HandleFile(HANDLE handle) : handle_(handle) {}
+    ~HandleFile() override { CloseHandle(handle_); }
+    HandleFile(const HandleFile &) = delete;
+    HandleFile &operator=(const HandleFile &) = delete;
+
+    FileIdentity identity() override
+    {
+        // A write in the tick of the file system's clock that stamped the last one may leave
+        // the stamp as it is; so the identity is taken only in a later tick. A file stamped
+        // in the future is waited for no longer than a moment.
+        constexpr int MostWaits = 50;
+        FileIdentity identity = IdentityOfHandle(handle_);
+        for (int wait = 0; identity.exists && wait < MostWaits && identity.modifiedNanoseconds >= systemTimeNow(); ++wait) {
+            Sleep(1);
+            identity = IdentityOfHandle(handle_);
+        }
+        return identity;
+    }
+
+    qint64 readAt(qint64 offset, char *into, qint64 size, SystemError &error) override
+    {
+        OVERLAPPED at{};
+        at.Offset = DWORD(quint64(offset) & 0xFFFFFFFF);
+        at.OffsetHigh = DWORD(quint64(offset) >> 32);
+        DWORD got = 0;
+        if (ReadFile(handle_, into, DWORD(std::min<qint64>(size, 1 << 30)), &got, &at))
+            return got;
+        const DWORD failure = GetLastError();
+        if (failure == ERROR_HANDLE_EOF)
+            return 0;
+        error = systemError(failure);
+        return -1;
+    }
+
+private:
+    HANDLE handle_;
+};
+
+FileWrapper wrapper;
+
+} // namespace
+
+Opening openForReading(const QString &path)
+{
+    Opening opening;
+    // A device could block the start or answer with anything: it is refused unopened.
+    if (isReservedDeviceName(path)) {
+        opening.outcome = Opening::NotAnOrdinaryFile;
+        opening.kind = FileKind::Device;
+        return opening;
+    }
+    // Others may read, write, rename or remove it meanwhile, as they may on other systems;
+    // a change shows in its identity. A folder opens too, so that it can be told apart.
+    const HANDLE handle = CreateFileW(NativePath(path).c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+            opening.error = systemError(error);
+            return opening;
+        }
+        // A link whose end is missing is there itself.
+        const DWORD attributes = GetFileAttributesW(NativePath(path).c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+            opening.outcome = Opening::LinkToNothing;
+            opening.linkEnd = path;
+        } else {
+            opening.outcome = Opening::Missing;
+        }
+        return opening;
+    }
+    std::unique_ptr<ReadableFile> file = std::make_unique<HandleFile>(handle);
+    const DWORD type = GetFileType(handle);
+    if (type != FILE_TYPE_DISK) {
+        opening.outcome = Opening::NotAnOrdinaryFile;
+        opening.kind = kindOfType(type);
+        return opening;
+    }
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(handle, &information)) {
+        opening.error = systemError(GetLastError());
+        return opening;
+    }
+    if (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        opening.outcome = Opening::NotAnOrdinaryFile;
+        opening.kind = FileKind::Folder;
+        return opening;
+    }
+    opening.outcome = Opening::Opened;
+    opening.file = wrapper ? wrapper(std::move(file)) : std::move(file);
+    return opening;
+}
+
+Creation createEmpty(const QString &path, FileIdentity &identity, SystemError &error)
+{
+    DurableFile::SystemCalls &calls = DurableFile::systemCalls();
+    const HANDLE file = calls.createNew(NativePath(path).c_str());
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD failure = GetLastError();
+        if (failure == ERROR_FILE_EXISTS || failure == ERROR_ALREADY_EXISTS)
+            return Creation::AlreadyThere;
+        error = systemError(failure);
+        return Creation::Failed;
+    }
+    identity = IdentityOfHandle(file);
+    calls.close(file);
+    return Creation::Created;
+}
+
+void wrapOpenedFilesForTesting(FileWrapper wrap)
+{
+    wrapper = std::move(wrap);
+}
+
+} // namespace BookFileAccess

@@ -1,0 +1,32 @@
+#pragma once
+
+// The Windows calls of a replacement (DurableFile.h), and of creating a missing book
+// (BookFileAccess.h), that can fail it, one step each, so that tests can make any of them
+// fail or do something in between. Each returns what its Windows call returns, with the
+// thread's last error set.
+
+#include <windows.h>
+
+namespace DurableFile {
+
+class SystemCalls
+{
+public:
+    virtual ~SystemCalls() = default;
+    virtual HANDLE createNew(const wchar_t *path);   // a new file, which must not exist
+    virtual HANDLE openLockFile(const wchar_t *path); // the folder's lock file, made when missing
+    virtual BOOL lock(HANDLE lockFile);              // its lock, without waiting
+    virtual BOOL rename(const wchar_t *from, const wchar_t *to);
+    virtual BOOL write(HANDLE file, const char *data, DWORD size, DWORD *written);
+    virtual BOOL flush(HANDLE file);
+    virtual BOOL close(HANDLE file);
+    virtual BOOL replace(const wchar_t *replacement, const wchar_t *replaced); // in one step, through to the disk
+};
+
+// The calls in use: the real ones, or a test's.
+SystemCalls &systemCalls();
+
+// Makes replacements and creations use calls instead of the real ones until it is given null again.
+void useSystemCallsForTesting(SystemCalls *calls);
+
+} // namespace DurableFile

@@ -1,0 +1,274 @@
+// The book file on Windows: every step of a save failing, a book that another program holds
+// open, a read-only book, a killed save's leftover, another copy's turn, and what is no
+// book at start (a folder, a device). Whatever fails, the old book stays byte for byte and
+// no temporary file stays beside it.
+
+#include "BookFixture.h"
+#include "windows/FaultySystemCalls.h"
+
+#include "platform/BookFileAccess.h"
+#include "platform/DurableFile.h"
+#include "platform/SystemError.h"
+#include "platform/windows/NativePath.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QByteArray OldBook = bookFileBytes({{"Old", "address", "notes", "555"}});
+const QString LockFileName = QStringLiteral(".PhoneBook.dat.lock");
+
+// The book as the program holds it after reading the book in directory and changing it.
+PhoneBookStore changedBook(const QString &directory)
+{
+    PhoneBookStore book = bookOfNewEntries({{"New", "", "", "1"}});
+    book.BookFileIdentity = FileIdentity::ofPath(bookPath(directory));
+    book.BookChanged = true;
+    return book;
+}
+
+// What a save may leave beside the book: the lock file by which copies take turns.
+QStringList withoutLockFile(QStringList names)
+{
+    names.removeAll(LockFileName);
+    return names;
+}
+
+// Another program that holds the book open, letting others only read it.
+struct HeldOpen
+{
+    QProcess holder;
+    explicit HeldOpen(const QString &path)
+    {
+        holder.start(QDir(QCoreApplication::applicationDirPath()).filePath("hold_file.exe"),
+                     {QDir::toNativeSeparators(path)});
+        holder.waitForReadyRead(30000);
+    }
+    bool holds() { return holder.readAll().startsWith("held"); }
+    ~HeldOpen()
+    {
+        holder.closeWriteChannel();
+        holder.waitForFinished(30000);
+    }
+};
+
+struct KilledSave
+{
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(SaveStep)
+Q_DECLARE_METATYPE(BookFileOutcome)
+
+class TestBookFileWindows : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+
+    // Saves a book that would replace OldBook, expecting the save to fail for reason.
+    void expectFailedSave(const QString &reason)
+    {
+        PhoneBookStore book = changedBook(dir_.path());
+        const BookFileResult result = SaveBook(book, dir_.path());
+        QCOMPARE(result.outcome, BookFileOutcome::NotSaved);
+        QVERIFY2(result.error.contains(reason), qPrintable(result.error));
+        QVERIFY(book.BookChanged);
+        QCOMPARE(readBookFile(dir_.path()), OldBook);
+        QCOMPARE(withoutLockFile(namesInFolder(dir_.path())), QStringList{BookFileName});
+    }
+
+private slots:
+    void init()
+    {
+        SetFileAttributesW(NativePath(bookPath(dir_.path())).c_str(), FILE_ATTRIBUTE_NORMAL);
+        QDir(dir_.path()).removeRecursively();
+        QDir().mkpath(dir_.path());
+        writeBookFile(dir_.path(), OldBook);
+    }
+
+    void eachStepFailing_data()
+    {
+        QTest::addColumn<SaveStep>("step");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<int>("shortWrites");
+        QTest::addColumn<BookFileOutcome>("outcome");
+        using O = BookFileOutcome;
+        QTest::newRow("a short write is continued") << SaveStep::Write << 0 << 1 << O::Done;
+        QTest::newRow("a short write, then a full disk") << SaveStep::Write << int(ERROR_DISK_FULL) << 1 << O::NotSaved;
+        QTest::newRow("full disk on writing") << SaveStep::Write << int(ERROR_DISK_FULL) << 0 << O::NotSaved;
+        QTest::newRow("device error on writing") << SaveStep::Write << int(ERROR_IO_DEVICE) << 0 << O::NotSaved;
+        QTest::newRow("full disk on creating the file") << SaveStep::CreateNew << int(ERROR_DISK_FULL) << 0 << O::NotSaved;
+        QTest::newRow("no right to create the file") << SaveStep::CreateNew << int(ERROR_ACCESS_DENIED) << 0 << O::NotSaved;
+        QTest::newRow("the new file cannot take its name") << SaveStep::Rename << int(ERROR_ACCESS_DENIED) << 0
+                                                           << O::NotSaved;
+        QTest::newRow("flush fails") << SaveStep::Flush << int(ERROR_IO_DEVICE) << 0 << O::NotSaved;
+        QTest::newRow("close reports a lost write") << SaveStep::Close << int(ERROR_IO_DEVICE) << 0 << O::NotSaved;
+        QTest::newRow("replacing fails") << SaveStep::Replace << int(ERROR_ACCESS_DENIED) << 0 << O::NotSaved;
+        QTest::newRow("the lock file cannot be made") << SaveStep::OpenLockFile << int(ERROR_ACCESS_DENIED) << 0
+                                                      << O::NotSaved;
+        QTest::newRow("a file system without locks: the save goes on") << SaveStep::Lock << int(ERROR_NOT_SUPPORTED)
+                                                                       << 0 << O::Done;
+    }
+    void eachStepFailing()
+    {
+        QFETCH(SaveStep, step);
+        QFETCH(int, error);
+        QFETCH(int, shortWrites);
+        QFETCH(BookFileOutcome, outcome);
+        PhoneBookStore book = changedBook(dir_.path());
+        BookFileResult result;
+        {
+            FaultySystemCalls system;
+            if (error)
+                system.failures[step] = DWORD(error);
+            system.shortWrites = shortWrites;
+            result = SaveBook(book, dir_.path());
+        }
+        QCOMPARE(result.outcome, outcome);
+        QCOMPARE(withoutLockFile(namesInFolder(dir_.path())), QStringList{BookFileName});
+        if (outcome == BookFileOutcome::Done) {
+            QCOMPARE(readBookFile(dir_.path()), bookFileBytes({{"New", "", "", "1"}}));
+            QVERIFY(!book.BookChanged);
+            QCOMPARE(book.BookFileIdentity, FileIdentity::ofPath(bookPath(dir_.path())));
+            return;
+        }
+        const QString path = QDir::toNativeSeparators(bookPath(dir_.path()));
+        QCOMPARE(result.error,
+                 QStringLiteral("The phone book could not be saved to \"%1\": %2.").arg(path, SystemErrorText(error)));
+        QVERIFY(result.error.contains(QStringLiteral("(error %1)").arg(error)));
+        QVERIFY(book.BookChanged);
+        QCOMPARE(readBookFile(dir_.path()), OldBook);
+    }
+
+    void aBookAnotherProgramHoldsOpenIsLeftAndSaidSo()
+    {
+        {
+            HeldOpen other(bookPath(dir_.path()));
+            QVERIFY(other.holds());
+            expectFailedSave(QStringLiteral("another program has the file open. Close it in that program, then save "
+                                            "again. (%1)")
+                                 .arg(SystemErrorText(ERROR_SHARING_VIOLATION)));
+        }
+        PhoneBookStore book = changedBook(dir_.path());
+        QVERIFY(SaveBook(book, dir_.path()).ok()); // once it is closed there
+    }
+
+    void aReadOnlyBookIsLeftAndSaidSo()
+    {
+        QVERIFY(SetFileAttributesW(NativePath(bookPath(dir_.path())).c_str(), FILE_ATTRIBUTE_READONLY));
+        expectFailedSave(QStringLiteral("the file is read-only. Clear \"Read-only\" in the file's Properties, then "
+                                        "save again."));
+    }
+
+    void aKilledSavesLeftoverIsClearedByTheNextSave()
+    {
+        {
+            FaultySystemCalls system;
+            system.before = [](SaveStep step) {
+                if (step == SaveStep::Replace)
+                    throw KilledSave{};
+            };
+            PhoneBookStore book = changedBook(dir_.path());
+            QVERIFY_THROWS_EXCEPTION(KilledSave, SaveBook(book, dir_.path()));
+        }
+        QCOMPARE(readBookFile(dir_.path()), OldBook);
+        const QStringList leftover = withoutLockFile(namesInFolder(dir_.path())).filter(".tmp");
+        QCOMPARE(leftover.size(), 1);
+        // A file of the same form that the program did not make, and the leftover's bytes under
+        // a mark that is not their own, are kept.
+        const QString usersOwn = QStringLiteral(".PhoneBook.dat.tavorine-0123abcd-0123456789abcdef.tmp");
+        QVERIFY(QFile(QDir(dir_.path()).filePath(usersOwn)).open(QIODevice::WriteOnly));
+        const QString copy = leftover[0].left(leftover[0].size() - 20) + "fedcba9876543210.tmp";
+        QVERIFY(QFile::copy(QDir(dir_.path()).filePath(leftover[0]), QDir(dir_.path()).filePath(copy)));
+
+        PhoneBookStore book = changedBook(dir_.path());
+        QVERIFY(SaveBook(book, dir_.path()).ok());
+        QStringList kept{copy, usersOwn, BookFileName};
+        kept.sort();
+        QStringList found = withoutLockFile(namesInFolder(dir_.path()));
+        found.sort();
+        QCOMPARE(found, kept);
+    }
+
+    // Copies save in turn: one that finds another copy saving waits for its turn, and tells
+    // the user when the other one takes too long.
+    void aSaveWaitsForAnotherCopysTurn()
+    {
+        PhoneBookStore first = changedBook(dir_.path());
+        QVERIFY(SaveBook(first, dir_.path()).ok()); // makes the lock file
+        const std::wstring lockPath = NativePath(QDir(dir_.path()).filePath(LockFileName));
+        const HANDLE other = CreateFileW(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+        QVERIFY(other != INVALID_HANDLE_VALUE);
+        OVERLAPPED start{};
+        QVERIFY(LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &start));
+        const QByteArray before = readBookFile(dir_.path());
+        PhoneBookStore second = changedBook(dir_.path());
+        const BookFileResult result = SaveBook(second, dir_.path());
+        CloseHandle(other);
+        QCOMPARE(result.outcome, BookFileOutcome::NotSaved);
+        QVERIFY2(result.error.contains("another copy of Tavorine"), qPrintable(result.error));
+        QCOMPARE(readBookFile(dir_.path()), before);
+        QVERIFY(SaveBook(second, dir_.path()).ok());
+    }
+
+    void aBookChangedByAnotherProgramIsNotOverwritten()
+    {
+        PhoneBookStore book = changedBook(dir_.path());
+        QByteArray changed = OldBook;
+        changed[changed.size() - 1] = '6'; // the same size, other bytes
+        writeBookFile(dir_.path(), changed);
+        const BookFileResult result = SaveBook(book, dir_.path());
+        QCOMPARE(result.outcome, BookFileOutcome::ChangedOnDisk);
+        QCOMPARE(readBookFile(dir_.path()), changed);
+        QVERIFY(SaveBook(book, dir_.path(), result.onDisk).ok()); // with the user's word
+    }
+
+    void aFolderAsTheBookIsRefused()
+    {
+        QVERIFY(QFile::remove(bookPath(dir_.path())));
+        QVERIFY(QDir(dir_.path()).mkdir(BookFileName));
+        PhoneBookStore book;
+        const BookFileResult result = LoadBook(book, dir_.path());
+        QCOMPARE(result.outcome, BookFileOutcome::Unreadable);
+        QVERIFY2(result.error.endsWith("it is a folder."), qPrintable(result.error));
+        QVERIFY(QFileInfo(bookPath(dir_.path())).isDir());
+    }
+
+    void devicesAreNoBook_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("NUL") << "NUL";
+        QTest::newRow("nul with an extension") << "nul.dat";
+        QTest::newRow("CON") << "CON";
+        QTest::newRow("COM1") << "COM1";
+        QTest::newRow("LPT1 with an extension") << "LPT1.dat";
+        QTest::newRow("the device namespace") << "\\\\.\\NUL";
+    }
+    void devicesAreNoBook()
+    {
+        QFETCH(QString, name);
+        const QString path = name.startsWith("\\\\") ? name : QDir(dir_.path()).filePath(name);
+        const BookFileAccess::Opening opening = BookFileAccess::openForReading(path);
+        QCOMPARE(opening.outcome, BookFileAccess::Opening::NotAnOrdinaryFile);
+        QCOMPARE(opening.kind, BookFileAccess::FileKind::Device);
+    }
+
+    void aPipeIsNoBook()
+    {
+        const QString pipe = QStringLiteral("\\\\.\\pipe\\tavorine-test-%1").arg(GetCurrentProcessId());
+        const HANDLE server = CreateNamedPipeW(NativePath(pipe).c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 1, 0, 0,
+                                               0, nullptr);
+        QVERIFY(server != INVALID_HANDLE_VALUE);
+        const BookFileAccess::Opening opening = BookFileAccess::openForReading(pipe);
+        CloseHandle(server);
+        QCOMPARE(opening.outcome, BookFileAccess::Opening::NotAnOrdinaryFile);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBookFileWindows)
+#include "test_book_file_windows.moc"

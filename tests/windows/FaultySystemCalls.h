@@ -1,0 +1,81 @@
+#pragma once
+
+// Stands in for the Windows calls of a save (and of creating a missing book) while it
+// exists, failing the steps a test names; the other steps are the real calls.
+
+#include "platform/windows/DurableFileCalls.h"
+
+#include <QMap>
+
+#include <functional>
+
+enum class SaveStep { CreateNew, OpenLockFile, Lock, Rename, Write, Flush, Close, Replace };
+
+class FaultySystemCalls : public DurableFile::SystemCalls
+{
+public:
+    FaultySystemCalls() { DurableFile::useSystemCallsForTesting(this); }
+    ~FaultySystemCalls() override { DurableFile::useSystemCallsForTesting(nullptr); }
+    FaultySystemCalls(const FaultySystemCalls &) = delete;
+    FaultySystemCalls &operator=(const FaultySystemCalls &) = delete;
+
+    QMap<SaveStep, DWORD> failures;       // the error each of these steps fails with, every time
+    int shortWrites = 0;                  // the first writes write only half their bytes (before any failure)
+    std::function<void(SaveStep)> before; // runs before each step
+
+    HANDLE createNew(const wchar_t *path) override
+    {
+        return run(SaveStep::CreateNew, INVALID_HANDLE_VALUE, [&] { return SystemCalls::createNew(path); });
+    }
+    HANDLE openLockFile(const wchar_t *path) override
+    {
+        return run(SaveStep::OpenLockFile, INVALID_HANDLE_VALUE, [&] { return SystemCalls::openLockFile(path); });
+    }
+    BOOL lock(HANDLE lockFile) override
+    {
+        return run(SaveStep::Lock, FALSE, [&] { return SystemCalls::lock(lockFile); });
+    }
+    BOOL rename(const wchar_t *from, const wchar_t *to) override
+    {
+        return run(SaveStep::Rename, FALSE, [&] { return SystemCalls::rename(from, to); });
+    }
+    BOOL write(HANDLE file, const char *data, DWORD size, DWORD *written) override
+    {
+        if (shortWrites > 0 && size > 1) {
+            --shortWrites;
+            return SystemCalls::write(file, data, size / 2, written);
+        }
+        return run(SaveStep::Write, FALSE, [&] { return SystemCalls::write(file, data, size, written); });
+    }
+    BOOL flush(HANDLE file) override
+    {
+        return run(SaveStep::Flush, FALSE, [&] { return SystemCalls::flush(file); });
+    }
+    BOOL close(HANDLE file) override
+    {
+        // The handle is gone also when the close reports a failure.
+        const BOOL closed = run(SaveStep::Close, FALSE, [&] { return SystemCalls::close(file); });
+        if (!closed) {
+            SystemCalls::close(file);
+            SetLastError(failures.value(SaveStep::Close));
+        }
+        return closed;
+    }
+    BOOL replace(const wchar_t *replacement, const wchar_t *replaced) override
+    {
+        return run(SaveStep::Replace, FALSE, [&] { return SystemCalls::replace(replacement, replaced); });
+    }
+
+private:
+    template <typename Result, typename Call>
+    Result run(SaveStep step, Result failed, Call call)
+    {
+        if (before)
+            before(step);
+        if (failures.contains(step)) {
+            SetLastError(failures.value(step));
+            return failed;
+        }
+        return call();
+    }
+};
