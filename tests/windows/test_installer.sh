@@ -3,7 +3,7 @@
 #   test_installer.sh SETUP.exe PORTABLE_FOLDER WORK_FOLDER
 # 1. a silent install for all users (an administrator's, the default under Wine) into
 #    Program Files: its files, Start menu shortcut and HKLM key; the installed program run
-#    once makes its book in %APPDATA%\Tavorine; an upgrade over it keeps every book;
+#    once saves its book into %APPDATA%\Tavorine; an upgrade over it keeps every book;
 # 2. beside it a silent install for the current user into %LOCALAPPDATA%\Programs with a
 #    desktop shortcut: the same checks against HKCU; its silent uninstall removes all of
 #    it and leaves the other installation alone; then the silent uninstall for all users
@@ -176,7 +176,8 @@ start_program_and_save() {
     step "starting $folder\\Tavorine.exe and saving with File > Save"
     local book
     book=$(unix_path "$book_folder\\PhoneBook.dat")
-    wine "$(unix_path "$folder\\Tavorine.exe")" >"$work/program.log" 2>&1 &
+    # In a subshell of its own, which outlives the program's end by wineserver -k quietly.
+    (wine "$(unix_path "$folder\\Tavorine.exe")" >"$work/program.log" 2>&1 || true) 2>/dev/null &
     program=$!
     local window
     window=$(timeout 120 xdotool search --sync --name '^Tavorine v2\.0$' | head -n 1) || true
@@ -250,10 +251,8 @@ check_shortcut "$user_desktop\\Tavorine.lnk" "$user_folder\\Tavorine.exe"
 [[ "$(registry_values "HKLM\\$uninstall_key")" == "$machine_key" ]] || fail "an install for the user changed the HKLM key"
 books_unchanged "the install for the user"
 
-mv "$user_book" "$work/user-book-aside"
-start_program_and_save "$user_folder"
-stop_program
-mv "$work/user-book-aside" "$user_book"
+# The program is not started from here: it tells this folder for an installation by the
+# known folder FOLDERID_UserProgramFiles, which Wine does not know.
 
 run_quiet_uninstall "$(value_of "$(registry_values "HKCU\\$uninstall_key")" QuietUninstallString)"
 check_removed "$user_folder" HKCU "$user_start_menu"
