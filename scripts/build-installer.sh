@@ -31,7 +31,7 @@ listed=()
 for file in "${files[@]}"; do
     name=${file##*/}
     if [[ "${name,,}" == phonebook.dat || "${name,,}" == .phonebook.dat.* ]]; then
-        echo "warning: $portable/$file is a book, not part of the program; it is left out" >&2
+        echo "warning: $portable/$file belongs to a book, not to the program; it is left out" >&2
         continue
     fi
     if [[ "$file" == *'"'* || "$file" == *\\* ]]; then
