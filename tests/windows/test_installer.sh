@@ -21,16 +21,29 @@ fail() {
 }
 step() { echo "-- $*"; }
 
+bash "$(dirname "$0")/../../scripts/install-deps.sh" wine wine64 xvfb xdotool binutils icoutils
+rm -rf "$work"
+mkdir -p "$work/home"
+
 # The setup program's own version record: its strings follow VS_VERSION_INFO as UTF-16 pairs of name and value.
 record=$(strings -el "$setup" | sed -n '/^VS_VERSION_INFO$/,/^VarFileInfo$/p' | paste -sd'|')
 for pair in 'ProductName|Tavorine' 'ProductVersion|2.00' 'FileVersion|2.00' 'CompanyName|none'; do
     [[ "|$record|" == *"|$pair|"* ]] || fail "the setup program's version record lacks $pair: $record"
 done
+# It bears the program's icon, and so does the uninstaller it writes. An icon read out of a
+# program may trail bytes that belong to none of its images: only the images count.
+wrestool -x -t 14 "$portable/Tavorine.exe" >"$work/program.ico" 2>/dev/null || true
+[[ -s "$work/program.ico" ]] || fail "Tavorine.exe has no icon"
+icon_length=0
+for ((image = 0; image < $(od -An -tu2 -j4 -N2 "$work/program.ico"); image++)); do
+    read -r size offset < <(od -An -tu4 -j$((6 + 16 * image + 8)) -N8 "$work/program.ico")
+    if ((offset + size > icon_length)); then
+        icon_length=$((offset + size))
+    fi
+done
+same_icon() { cmp -s -n "$icon_length" "$work/program.ico" <(wrestool -x -t 14 "$1" 2>/dev/null); }
+same_icon "$setup" || fail "the setup program does not bear Tavorine.exe's icon"
 
-bash "$(dirname "$0")/../../scripts/install-deps.sh" wine wine64 xvfb xdotool binutils
-
-rm -rf "$work"
-mkdir -p "$work/home"
 # Wine links the user's Desktop and Documents to the home folder: a home of the test's own
 # keeps the shortcuts inside the work folder, and other Wine users on this machine apart.
 export HOME="$work/home" WINEPREFIX="$work/prefix" WINEDEBUG=-all
@@ -218,6 +231,7 @@ run_setup /S
 check_installation "$all_users_folder" HKLM "$all_start_menu"
 [[ -z "$(registry_values "HKCU\\$uninstall_key")" ]] || fail "an install for all users registered under HKCU too"
 no_desktop_shortcut "that nobody asked for"
+same_icon "$(unix_path "$all_users_folder\\uninstall.exe")" || fail "the uninstaller does not bear Tavorine.exe's icon"
 
 start_program_and_save "$all_users_folder"
 step "Tavorine-2.00-setup.exe /S while the program runs"
