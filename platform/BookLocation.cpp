@@ -30,6 +30,7 @@ QString CreateBookDirectory(const QString &directory)
     // The missing folders, from the outermost in.
     std::vector<fs::path> missing;
     std::error_code error;
+    fs::path nearest; // the nearest name on the way that is there
     for (fs::path folder = target; !folder.empty(); folder = folder.parent_path()) {
         const fs::file_status status = fs::symlink_status(folder, error);
         if (fs::is_symlink(status) && !fs::exists(folder, error)) {
@@ -38,10 +39,16 @@ QString CreateBookDirectory(const QString &directory)
                 .arg(QDir::toNativeSeparators(QString::fromStdU16String(folder.u16string())),
                      QDir::toNativeSeparators(QString::fromStdU16String(pointsTo.u16string())));
         }
-        if (status.type() != fs::file_type::not_found || folder == folder.parent_path())
+        if (status.type() != fs::file_type::not_found || folder == folder.parent_path()) {
+            nearest = folder;
             break;
+        }
         missing.push_back(folder);
     }
+    // A file where a folder should be; Windows would only say that the path is not there.
+    const QString notAFolder = QString::fromLocal8Bit(std::make_error_code(std::errc::not_a_directory).message());
+    if (!missing.empty() && fs::exists(nearest, error) && !fs::is_directory(nearest, error))
+        return notAFolder;
     for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder) {
         // Created, then closed to others at once: nothing is in it yet to see.
         if (!fs::create_directory(*folder, error) && error)
@@ -51,7 +58,7 @@ QString CreateBookDirectory(const QString &directory)
             return QString::fromLocal8Bit(error.message());
     }
     if (!fs::is_directory(target, error))
-        return QString::fromLocal8Bit(std::make_error_code(std::errc::not_a_directory).message());
+        return notAFolder;
     return {};
 }
 

@@ -30,3 +30,8 @@ int StartHelpViewer(const QString &programDirectory, const QString &helpFile)
         return ENOENT;
     return StartDetachedProgram(viewer, {helpFile}, programDirectory);
 }
+
+QString HelpFileOfViewer(const QStringList &arguments)
+{
+    return arguments.mid(1).join(QLatin1Char(' '));
+}

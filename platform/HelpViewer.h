@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Where an installed tree keeps the help viewer and the help file, relative to the
 // program's own folder, so that the tree may move to another prefix. A build tree or a
@@ -20,3 +21,9 @@ QString HelpFilePath(const QString &programDirectory);
 // path as its one argument. Returns 0, or the system's error number when it could not be
 // started.
 int StartHelpViewer(const QString &programDirectory, const QString &helpFile);
+
+// The help file that the viewer was started on, from the viewer's arguments. Windows hands
+// a program its command line as one text, and the path is all of it after the program's
+// name, blanks and all, as "winhelp " and the unquoted path carry it. Elsewhere it is the
+// arguments joined by blanks, since a caller may have split a path with blanks.
+QString HelpFileOfViewer(const QStringList &arguments);

@@ -4,13 +4,17 @@
 # zips it as build-windows/Tavorine-<version>-win64.zip. Needs QT_MINGW_PREFIX: the
 # folder of a Qt 6 built for MinGW-w64.
 set -euo pipefail
-cd "$(dirname "$0")/.."
 
 if [[ -z ${QT_MINGW_PREFIX:-} ]]; then
     echo "build-windows.sh: set QT_MINGW_PREFIX to the folder of a Qt 6 built for MinGW-w64" \
          "(the folder that holds bin/Qt6Core.dll and lib/cmake/Qt6)." >&2
     exit 2
 fi
+if ! QT_MINGW_PREFIX=$(cd "$QT_MINGW_PREFIX" 2>/dev/null && pwd); then
+    echo "build-windows.sh: QT_MINGW_PREFIX names no folder; set it to the folder of a Qt 6 built for MinGW-w64." >&2
+    exit 2
+fi
+cd "$(dirname "$0")/.."
 # Qt's tools (moc, rcc) come from the host's Qt 6.
 bash scripts/install-deps.sh g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev \
     qt6-base-dev-tools zip ccache

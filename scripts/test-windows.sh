@@ -15,7 +15,7 @@ bash tests/windows/check_portable_folder.sh build-windows/Tavorine "build-window
 export WINEPREFIX="$PWD/build-windows/wineprefix"
 build-windows/run-under-wine.sh
 # One Wine server for the whole run, rather than one started for each test.
-wineserver -p
+wineserver -p </dev/null >/dev/null 2>&1
 trap 'wineserver -k 2>/dev/null || true' EXIT
 ctest --test-dir build-windows --output-on-failure --timeout 300
 bash tests/windows/test_installer.sh "build-windows/Tavorine-$version-setup.exe" build-windows/Tavorine build-windows/installer-test

@@ -6,7 +6,6 @@
 #include "platform/windows/NativePath.h"
 
 #include <QFileInfo>
-#include <QRegularExpression>
 
 namespace BookFileAccess {
 namespace {
@@ -17,15 +16,22 @@ SystemError systemError(DWORD number)
 }
 
 // Names that Windows gives to devices in every folder, with any extension: "NUL.dat" is
-// the null device as much as "NUL" is.
+// the null device as much as "NUL" is. (Plain string work: the book is read on a thread of
+// its own, and a regular expression's per-thread stack would outlive it.)
 bool isReservedDeviceName(const QString &path)
 {
-    static const QRegularExpression reserved(QStringLiteral("^(CON|PRN|AUX|NUL|COM[1-9\u00B9\u00B2\u00B3]|"
-                                                            "LPT[1-9\u00B9\u00B2\u00B3]|CONIN\\$|CONOUT\\$)"
-                                                            "[ ]*(\\..*)?$"),
-                                             QRegularExpression::CaseInsensitiveOption);
-    const QString native = QDir::toNativeSeparators(path);
-    return native.startsWith(QLatin1String("\\\\.\\")) || reserved.match(QFileInfo(path).fileName()).hasMatch();
+    if (QDir::toNativeSeparators(path).startsWith(QLatin1String("\\\\.\\")))
+        return true;
+    QString name = QFileInfo(path).fileName();
+    name = name.left(name.indexOf(QLatin1Char('.'))).trimmed().toUpper();
+    static const QStringList plain{QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"),
+                                   QStringLiteral("NUL"), QStringLiteral("CONIN$"), QStringLiteral("CONOUT$")};
+    if (plain.contains(name))
+        return true;
+    // COM1 to COM9 and LPT1 to LPT9, the superscript digits too.
+    const QString numbered = QStringLiteral("123456789\u00B9\u00B2\u00B3");
+    return name.size() == 4 && (name.startsWith(QLatin1String("COM")) || name.startsWith(QLatin1String("LPT")))
+           && numbered.contains(name.at(3));
 }
 
 FileKind kindOfType(DWORD type)

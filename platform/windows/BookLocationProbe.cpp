@@ -43,17 +43,24 @@ bool mayWriteFile(const QString &path)
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return GetLastError() == ERROR_SHARING_VIOLATION;
-    const bool diskFile = GetFileType(file) == FILE_TYPE_DISK;
+    // The read-only attribute protects the file even from those whom its access list lets write.
+    BY_HANDLE_FILE_INFORMATION information{};
+    const bool writable = GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &information)
+                          && !(information.dwFileAttributes & FILE_ATTRIBUTE_READONLY);
     CloseHandle(file);
-    return diskFile;
+    return writable;
 }
 
 } // namespace
 
 ProgramFolderAccess ProbeProgramFolder(const QString &programDirectory)
 {
+    // The per-user programs folder is %LOCALAPPDATA%\Programs where the system does not name it.
+    QString userPrograms = knownFolder(FOLDERID_UserProgramFiles);
+    if (userPrograms.isEmpty() && !knownFolder(FOLDERID_LocalAppData).isEmpty())
+        userPrograms = knownFolder(FOLDERID_LocalAppData) + QStringLiteral("/Programs");
     const QStringList installFolders{knownFolder(FOLDERID_ProgramFiles), knownFolder(FOLDERID_ProgramFilesX86),
-                                     knownFolder(FOLDERID_UserProgramFiles)};
+                                     userPrograms};
     return {mayCreateFilesIn(programDirectory), mayWriteFile(QDir(programDirectory).filePath(BookFileName)),
             IsInInstallFolder(programDirectory, installFolders)};
 }

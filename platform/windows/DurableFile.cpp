@@ -6,9 +6,7 @@
 #include "platform/windows/NativePath.h"
 
 #include <QCryptographicHash>
-#include <QDeadlineTimer>
 #include <QRandomGenerator>
-#include <QThread>
 
 #include <algorithm>
 
@@ -21,16 +19,14 @@ HANDLE SystemCalls::createNew(const wchar_t *path)
                        FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-HANDLE SystemCalls::openLockFile(const wchar_t *path)
+HANDLE SystemCalls::openLock(const wchar_t *name)
 {
-    return CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                       FILE_ATTRIBUTE_HIDDEN, nullptr);
+    return CreateMutexW(nullptr, FALSE, name);
 }
 
-BOOL SystemCalls::lock(HANDLE lockFile)
+DWORD SystemCalls::lock(HANDLE lock, DWORD milliseconds)
 {
-    OVERLAPPED start{};
-    return LockFileEx(lockFile, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &start);
+    return WaitForSingleObject(lock, milliseconds);
 }
 
 BOOL SystemCalls::rename(const wchar_t *from, const wchar_t *to)
@@ -190,7 +186,7 @@ bool hasTemporaryForm(const QString &name, const QString &fileName, QString &ran
 }
 
 // Removes the temporary files that writers killed part-way left behind: ordinary files
-// whose mark proves them a writer's of this program. It runs under the folder's lock, which
+// whose mark proves them a writer's of this program. It runs under the book's lock, which
 // every writer holds from before it makes its temporary file until the file is renamed into
 // place or removed, so no file found here has a writer any more. Files this cannot open
 // are left alone.
@@ -222,22 +218,54 @@ void removeLeftoverTemporaries(const QString &folder, const QString &fileName)
     FindClose(search);
 }
 
-// Takes the folder's lock, waiting for another writer's turn to end, for LockWaitSeconds at
-// most. Returns false when another writer held it all that time.
-bool lockFolder(HANDLE lockFile, DWORD &error)
+// The lock by which copies of the program take turns to replace one book: a mutex named
+// for the book's file, held from before a copy looks at the file until its replacement is
+// done. Unlike a lock file it leaves nothing beside the book, and a copy that is killed
+// while it holds it gives it up.
+class BookLock
 {
-    QDeadlineTimer deadline(DurableFile::LockWaitSeconds * 1000);
-    for (;;) {
-        if (DurableFile::systemCalls().lock(lockFile))
-            return true;
-        error = GetLastError();
-        if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING)
-            return true; // no lock to be had on this file system: the identity check remains
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(2);
+public:
+    explicit BookLock(const QString &target)
+    {
+        const QByteArray key = QCryptographicHash::hash(target.toLower().toUtf8(), QCryptographicHash::Sha256);
+        const QString name = QStringLiteral("Local\\Tavorine.save.") + QString::fromLatin1(key.toHex().left(32));
+        handle_ = DurableFile::systemCalls().openLock(NativePath(name).c_str());
+        if (!handle_) {
+            error_ = GetLastError();
+            return;
+        }
+        // A copy killed while it held the lock has abandoned it: the lock is free again.
+        switch (DurableFile::systemCalls().lock(handle_, DWORD(DurableFile::LockWaitSeconds) * 1000)) {
+        case WAIT_OBJECT_0:
+        case WAIT_ABANDONED:
+            held_ = true;
+            break;
+        case WAIT_TIMEOUT:
+            busy_ = true;
+            break;
+        default:
+            error_ = GetLastError();
+        }
     }
-}
+    ~BookLock()
+    {
+        if (held_)
+            ReleaseMutex(handle_);
+        if (handle_)
+            CloseHandle(handle_);
+    }
+    BookLock(const BookLock &) = delete;
+    BookLock &operator=(const BookLock &) = delete;
+
+    bool busy() const { return busy_; }
+    DWORD error() const { return error_; } // 0 unless the lock could not be had
+
+private:
+    HANDLE handle_ = nullptr;
+    bool held_ = false;
+    bool busy_ = false;
+    DWORD error_ = 0;
+};
 
 // Writes every byte; a short write is continued, so a full disk shows as an error.
 DWORD writeAll(HANDLE file, const QByteArray &bytes)
@@ -330,15 +358,14 @@ Result replace(const QString &path, const QByteArray &bytes, const std::optional
         return failureOnFile(error);
     }
 
-    // Writers of this folder take turns from before they look until their rename is done.
-    Handle lockFile{calls->openLockFile(NativePath(folder + QLatin1String("\\.") + fileName + QLatin1String(".lock")).c_str())};
-    if (!lockFile.valid())
-        return failure(GetLastError());
-    if (!lockFolder(lockFile.handle, error)) {
+    const BookLock lock(target);
+    if (lock.busy()) {
         Result busy;
         busy.kind = Result::Busy;
         return busy;
     }
+    if (lock.error())
+        return failure(lock.error());
     removeLeftoverTemporaries(folder, fileName);
 
     QString temporary;

@@ -14,8 +14,8 @@ class SystemCalls
 public:
     virtual ~SystemCalls() = default;
     virtual HANDLE createNew(const wchar_t *path);   // a new file, which must not exist
-    virtual HANDLE openLockFile(const wchar_t *path); // the folder's lock file, made when missing
-    virtual BOOL lock(HANDLE lockFile);              // its lock, without waiting
+    virtual HANDLE openLock(const wchar_t *name);     // the book's lock, a named mutex, made when missing
+    virtual DWORD lock(HANDLE lock, DWORD milliseconds); // waits for it: WAIT_OBJECT_0, WAIT_TIMEOUT, ...
     virtual BOOL rename(const wchar_t *from, const wchar_t *to);
     virtual BOOL write(HANDLE file, const char *data, DWORD size, DWORD *written);
     virtual BOOL flush(HANDLE file);

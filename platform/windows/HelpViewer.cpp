@@ -1,8 +1,11 @@
 #include "platform/HelpViewer.h"
 
+#include "platform/windows/HelpViewer.h"
 #include "platform/windows/StartProgram.h"
 
 #include <QDir>
+
+#include <windows.h>
 
 // A Windows program keeps its help viewer and help file beside itself, installed or not.
 const QString InstalledViewerDirectory = QStringLiteral(".");
@@ -21,4 +24,31 @@ int StartHelpViewer(const QString &programDirectory, const QString &helpFile)
     const QString viewer = QDir(programDirectory).absoluteFilePath(QStringLiteral("winhelp.exe"));
     return StartDetachedCommandLine(viewer, QStringLiteral("winhelp ") + QDir::toNativeSeparators(helpFile),
                                     programDirectory);
+}
+
+QString HelpFileOfCommandLine(const QString &commandLine)
+{
+    // The program's name ends at the closing quote when it is quoted, else at the first
+    // blank or tab; the blanks and tabs after it part it from the rest, as Windows' own
+    // splitting has it.
+    qsizetype at = 0;
+    if (commandLine.startsWith(QLatin1Char('"'))) {
+        const qsizetype quote = commandLine.indexOf(QLatin1Char('"'), 1);
+        at = quote < 0 ? commandLine.size() : quote + 1;
+    }
+    while (at < commandLine.size() && commandLine[at] != QLatin1Char(' ') && commandLine[at] != QLatin1Char('\t'))
+        ++at;
+    while (at < commandLine.size() && (commandLine[at] == QLatin1Char(' ') || commandLine[at] == QLatin1Char('\t')))
+        ++at;
+    // A caller that quotes the path, as Explorer does, means the path inside the quotes.
+    const QString rest = commandLine.mid(at);
+    if (rest.size() >= 2 && rest.startsWith(QLatin1Char('"')) && rest.endsWith(QLatin1Char('"'))
+        && rest.count(QLatin1Char('"')) == 2)
+        return rest.mid(1, rest.size() - 2);
+    return rest;
+}
+
+QString HelpFileOfViewer(const QStringList &)
+{
+    return HelpFileOfCommandLine(QString::fromWCharArray(GetCommandLineW()));
 }

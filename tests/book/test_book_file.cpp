@@ -214,7 +214,7 @@ private slots:
         const BookFileResult result = LoadBook(book, dir_.path());
         QVERIFY(!result.ok());
         QVERIFY2(result.error.contains(reason), qPrintable(result.error));
-        QVERIFY(result.error.contains(bookPath(dir_.path())));
+        QVERIFY(result.error.contains(QDir::toNativeSeparators(bookPath(dir_.path()))));
         QCOMPARE(book.NameAt(0), QStringLiteral("kept"));
         QCOMPARE(readBookFile(dir_.path()), bytes);
     }

@@ -7,9 +7,11 @@
 
 #include <QMap>
 
+#include <string>
+
 #include <functional>
 
-enum class SaveStep { CreateNew, OpenLockFile, Lock, Rename, Write, Flush, Close, Replace };
+enum class SaveStep { CreateNew, OpenLock, Lock, Rename, Write, Flush, Close, Replace };
 
 class FaultySystemCalls : public DurableFile::SystemCalls
 {
@@ -22,18 +24,20 @@ public:
     QMap<SaveStep, DWORD> failures;       // the error each of these steps fails with, every time
     int shortWrites = 0;                  // the first writes write only half their bytes (before any failure)
     std::function<void(SaveStep)> before; // runs before each step
+    std::wstring lockName;                // the name of the last lock asked for
 
     HANDLE createNew(const wchar_t *path) override
     {
         return run(SaveStep::CreateNew, INVALID_HANDLE_VALUE, [&] { return SystemCalls::createNew(path); });
     }
-    HANDLE openLockFile(const wchar_t *path) override
+    HANDLE openLock(const wchar_t *name) override
     {
-        return run(SaveStep::OpenLockFile, INVALID_HANDLE_VALUE, [&] { return SystemCalls::openLockFile(path); });
+        lockName = name;
+        return run(SaveStep::OpenLock, HANDLE(nullptr), [&] { return SystemCalls::openLock(name); });
     }
-    BOOL lock(HANDLE lockFile) override
+    DWORD lock(HANDLE lock, DWORD milliseconds) override
     {
-        return run(SaveStep::Lock, FALSE, [&] { return SystemCalls::lock(lockFile); });
+        return run(SaveStep::Lock, DWORD(WAIT_FAILED), [&] { return SystemCalls::lock(lock, milliseconds); });
     }
     BOOL rename(const wchar_t *from, const wchar_t *to) override
     {

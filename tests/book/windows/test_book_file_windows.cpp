@@ -15,10 +15,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <thread>
+
 namespace {
 
 const QByteArray OldBook = bookFileBytes({{"Old", "address", "notes", "555"}});
-const QString LockFileName = QStringLiteral(".PhoneBook.dat.lock");
 
 // The book as the program holds it after reading the book in directory and changing it.
 PhoneBookStore changedBook(const QString &directory)
@@ -27,13 +28,6 @@ PhoneBookStore changedBook(const QString &directory)
     book.BookFileIdentity = FileIdentity::ofPath(bookPath(directory));
     book.BookChanged = true;
     return book;
-}
-
-// What a save may leave beside the book: the lock file by which copies take turns.
-QStringList withoutLockFile(QStringList names)
-{
-    names.removeAll(LockFileName);
-    return names;
 }
 
 // Another program that holds the book open, letting others only read it.
@@ -78,7 +72,7 @@ class TestBookFileWindows : public QObject
         QVERIFY2(result.error.contains(reason), qPrintable(result.error));
         QVERIFY(book.BookChanged);
         QCOMPARE(readBookFile(dir_.path()), OldBook);
-        QCOMPARE(withoutLockFile(namesInFolder(dir_.path())), QStringList{BookFileName});
+        QCOMPARE(namesInFolder(dir_.path()), QStringList{BookFileName});
     }
 
 private slots:
@@ -108,10 +102,9 @@ private slots:
         QTest::newRow("flush fails") << SaveStep::Flush << int(ERROR_IO_DEVICE) << 0 << O::NotSaved;
         QTest::newRow("close reports a lost write") << SaveStep::Close << int(ERROR_IO_DEVICE) << 0 << O::NotSaved;
         QTest::newRow("replacing fails") << SaveStep::Replace << int(ERROR_ACCESS_DENIED) << 0 << O::NotSaved;
-        QTest::newRow("the lock file cannot be made") << SaveStep::OpenLockFile << int(ERROR_ACCESS_DENIED) << 0
-                                                      << O::NotSaved;
-        QTest::newRow("a file system without locks: the save goes on") << SaveStep::Lock << int(ERROR_NOT_SUPPORTED)
-                                                                       << 0 << O::Done;
+        QTest::newRow("the lock cannot be made") << SaveStep::OpenLock << int(ERROR_ACCESS_DENIED) << 0 << O::NotSaved;
+        QTest::newRow("the lock cannot be waited for") << SaveStep::Lock << int(ERROR_INVALID_HANDLE) << 0
+                                                       << O::NotSaved;
     }
     void eachStepFailing()
     {
@@ -129,7 +122,7 @@ private slots:
             result = SaveBook(book, dir_.path());
         }
         QCOMPARE(result.outcome, outcome);
-        QCOMPARE(withoutLockFile(namesInFolder(dir_.path())), QStringList{BookFileName});
+        QCOMPARE(namesInFolder(dir_.path()), QStringList{BookFileName});
         if (outcome == BookFileOutcome::Done) {
             QCOMPARE(readBookFile(dir_.path()), bookFileBytes({{"New", "", "", "1"}}));
             QVERIFY(!book.BookChanged);
@@ -176,7 +169,7 @@ private slots:
             QVERIFY_THROWS_EXCEPTION(KilledSave, SaveBook(book, dir_.path()));
         }
         QCOMPARE(readBookFile(dir_.path()), OldBook);
-        const QStringList leftover = withoutLockFile(namesInFolder(dir_.path())).filter(".tmp");
+        const QStringList leftover = namesInFolder(dir_.path()).filter(".tmp");
         QCOMPARE(leftover.size(), 1);
         // A file of the same form that the program did not make, and the leftover's bytes under
         // a mark that is not their own, are kept.
@@ -189,7 +182,7 @@ private slots:
         QVERIFY(SaveBook(book, dir_.path()).ok());
         QStringList kept{copy, usersOwn, BookFileName};
         kept.sort();
-        QStringList found = withoutLockFile(namesInFolder(dir_.path()));
+        QStringList found = namesInFolder(dir_.path());
         found.sort();
         QCOMPARE(found, kept);
     }
@@ -198,22 +191,37 @@ private slots:
     // the user when the other one takes too long.
     void aSaveWaitsForAnotherCopysTurn()
     {
-        PhoneBookStore first = changedBook(dir_.path());
-        QVERIFY(SaveBook(first, dir_.path()).ok()); // makes the lock file
-        const std::wstring lockPath = NativePath(QDir(dir_.path()).filePath(LockFileName));
-        const HANDLE other = CreateFileW(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-        QVERIFY(other != INVALID_HANDLE_VALUE);
-        OVERLAPPED start{};
-        QVERIFY(LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &start));
+        std::wstring lockName;
+        {
+            FaultySystemCalls system; // to learn the lock's name
+            PhoneBookStore first = changedBook(dir_.path());
+            QVERIFY(SaveBook(first, dir_.path()).ok());
+            lockName = system.lockName;
+        }
+        // Another copy holds the lock, on a thread of its own as a copy would, until told.
+        HANDLE holding = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        std::thread other([&] {
+            const HANDLE lock = CreateMutexW(nullptr, FALSE, lockName.c_str());
+            WaitForSingleObject(lock, INFINITE);
+            SetEvent(holding);
+            WaitForSingleObject(release, INFINITE);
+            ReleaseMutex(lock);
+            CloseHandle(lock);
+        });
+        WaitForSingleObject(holding, INFINITE);
         const QByteArray before = readBookFile(dir_.path());
         PhoneBookStore second = changedBook(dir_.path());
         const BookFileResult result = SaveBook(second, dir_.path());
-        CloseHandle(other);
+        SetEvent(release);
+        other.join();
+        CloseHandle(holding);
+        CloseHandle(release);
         QCOMPARE(result.outcome, BookFileOutcome::NotSaved);
         QVERIFY2(result.error.contains("another copy of Tavorine"), qPrintable(result.error));
         QCOMPARE(readBookFile(dir_.path()), before);
         QVERIFY(SaveBook(second, dir_.path()).ok());
+        QCOMPARE(namesInFolder(dir_.path()), QStringList{BookFileName});
     }
 
     void aBookChangedByAnotherProgramIsNotOverwritten()
@@ -237,6 +245,28 @@ private slots:
         QCOMPARE(result.outcome, BookFileOutcome::Unreadable);
         QVERIFY2(result.error.endsWith("it is a folder."), qPrintable(result.error));
         QVERIFY(QFileInfo(bookPath(dir_.path())).isDir());
+    }
+
+    // On a system whose ANSI code page takes two bytes for a character, a name has fewer
+    // characters than bytes; the book still reads and saves as it was.
+    void aDoubleByteBookKeepsItsNamesAndBytes()
+    {
+        if (GetACP() != 932)
+            QSKIP("Needs a Japanese system, whose ANSI code page is 932: under Wine, run the test with "
+                  "LANG=ja_JP.UTF-8 (a locale that localedef makes where it is missing).");
+        const QByteArray bytes = bookFileBytes({{"\x93\xFA\x96\x7B", "\x82\xA0", "", ""}, {"AB", "", "", ""}});
+        PhoneBookStore book;
+        QString problem;
+        QVERIFY(ParseBook(bytes, book, &problem));
+        QCOMPARE(book.NameAt(0), QStringLiteral("日本"));
+        QCOMPARE(book.NameAt(1), QStringLiteral("AB"));
+        QCOMPARE(book.EntryAt(0).Address, QStringLiteral("あ"));
+        QCOMPARE(SerialiseBook(book, &problem), std::optional<QByteArray>(bytes));
+        book.AppendEntry({QStringLiteral("漢字"), {}, {}, {}});
+        QVERIFY(EntriesWithUnstorableCharacters(book).isEmpty());
+        const std::optional<QByteArray> saved = SerialiseBook(book, &problem);
+        QVERIFY(saved);
+        QVERIFY(saved->endsWith(storedText("\x8A\xBF\x8E\x9A") + QByteArray(6, '\0')));
     }
 
     void devicesAreNoBook_data()

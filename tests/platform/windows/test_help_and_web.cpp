@@ -8,6 +8,7 @@
 #include "platform/HelpViewer.h"
 #include "platform/SystemError.h"
 #include "platform/WebShortcut.h"
+#include "platform/windows/HelpViewer.h"
 
 namespace {
 
@@ -65,11 +66,33 @@ private slots:
             // "winhelp " and the path, unquoted: the viewer gets the path in pieces...
             QCOMPARE(run[1], "winhelp " + helpFile);
             QVERIFY(run.size() > 3);
-            // ...and joins them, as winhelp.exe does, into the one path again.
-            QCOMPARE(run.mid(2).join(' '), helpFile);
+            // ...and takes it, as winhelp.exe does, from its command line whole.
+            QCOMPARE(HelpFileOfCommandLine(run[1]), helpFile);
         }
         QVERIFY(platform.shown.isEmpty()); // a missing help file is the viewer's business
         QVERIFY(!app.book.BookChanged);
+    }
+
+    void theViewerTakesThePathFromItsCommandLine_data()
+    {
+        QTest::addColumn<QString>("commandLine");
+        QTest::addColumn<QString>("helpFile");
+        QTest::newRow("blanks in the path") << "winhelp C:\\Program Files\\Tavorine\\Tavorine.hlp"
+                                            << "C:\\Program Files\\Tavorine\\Tavorine.hlp";
+        QTest::newRow("a run of blanks in a folder's name") << "winhelp D:\\My  Books\\Tavorine.hlp"
+                                                            << "D:\\My  Books\\Tavorine.hlp";
+        QTest::newRow("the program named by its quoted path")
+            << "\"C:\\Program Files\\Tavorine\\winhelp.exe\" C:\\Program Files\\Tavorine\\Tavorine.hlp"
+            << "C:\\Program Files\\Tavorine\\Tavorine.hlp";
+        QTest::newRow("a quoted path") << "winhelp \"C:\\Program Files\\Tavorine\\Tavorine.hlp\""
+                                       << "C:\\Program Files\\Tavorine\\Tavorine.hlp";
+        QTest::newRow("no file") << "winhelp" << "";
+    }
+    void theViewerTakesThePathFromItsCommandLine()
+    {
+        QFETCH(QString, commandLine);
+        QFETCH(QString, helpFile);
+        QCOMPARE(HelpFileOfCommandLine(commandLine), helpFile);
     }
 
     void helpWithoutAViewerBesideTheProgramGivesTheSystemsNumber()

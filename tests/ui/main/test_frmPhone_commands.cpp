@@ -205,7 +205,8 @@ private slots:
 
         QCOMPARE(app.platform.shown.size(), 3);
         const QString report = app.platform.shown[2].text;
-        QVERIFY2(report.contains(bookPath(app.platform.directory.path())) && report.contains(FailingSave::reason()),
+        QVERIFY2(report.contains(QDir::toNativeSeparators(bookPath(app.platform.directory.path())))
+                     && report.contains(FailingSave::reason()),
                  qPrintable(report));
         QCOMPARE(app.platform.shown[2].buttons, MessageButtons::Ok);
         QVERIFY(app.window); // the changes are not lost
