@@ -139,19 +139,14 @@ check_installation() {
     local values
     values=$(registry_values "$root\\$uninstall_key")
     [[ -n "$values" ]] || { fail "no uninstall key under $root"; return; }
-    local name expected
-    for name in DisplayName DisplayVersion Publisher DisplayIcon UninstallString QuietUninstallString InstallLocation; do
-        case $name in
-            DisplayName) expected=Tavorine ;;
-            DisplayVersion) expected=2.00 ;;
-            Publisher) expected=none ;;
-            DisplayIcon) expected="$folder\\Tavorine.exe,0" ;;
-            UninstallString) expected="\"$folder\\uninstall.exe\"" ;;
-            QuietUninstallString) expected="\"$folder\\uninstall.exe\" /S" ;;
-            InstallLocation) expected=$folder ;;
-        esac
-        [[ "$(value_of "$values" "$name")" == "$expected" ]] ||
-            fail "$root $name is '$(value_of "$values" "$name")', not '$expected'"
+    local -A expected=(
+        [DisplayName]=Tavorine [DisplayVersion]=2.00 [Publisher]=none
+        [DisplayIcon]="$folder\\Tavorine.exe,0" [InstallLocation]=$folder
+        [UninstallString]="\"$folder\\uninstall.exe\"" [QuietUninstallString]="\"$folder\\uninstall.exe\" /S")
+    local name
+    for name in "${!expected[@]}"; do
+        [[ "$(value_of "$values" "$name")" == "${expected[$name]}" ]] ||
+            fail "$root $name is '$(value_of "$values" "$name")', not '${expected[$name]}'"
     done
     local size
     size=$(value_of "$values" EstimatedSize)
