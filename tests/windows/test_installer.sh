@@ -5,7 +5,8 @@
 #    Program Files: its files, Start menu shortcut and HKLM key; the installed program run
 #    once saves its book into %APPDATA%\Tavorine; an upgrade over it keeps every book;
 # 2. beside it a silent install for the current user into %LOCALAPPDATA%\Programs with a
-#    desktop shortcut: the same checks against HKCU; its silent uninstall removes all of
+#    desktop shortcut: the same checks against HKCU, its program saving into
+#    %APPDATA%\Tavorine too; its silent uninstall removes all of
 #    it and leaves the other installation alone; then the silent uninstall for all users
 #    removes all of that but the books, one of them left in the program's folder, which
 #    therefore stays;
@@ -260,8 +261,10 @@ check_shortcut "$user_desktop\\Tavorine.lnk" "$user_folder\\Tavorine.exe"
 [[ "$(registry_values "HKLM\\$uninstall_key")" == "$machine_key" ]] || fail "an install for the user changed the HKLM key"
 books_unchanged "the install for the user"
 
-# The program is not started from here: it tells this folder for an installation by the
-# known folder FOLDERID_UserProgramFiles, which Wine does not know.
+mv "$user_book" "$work/user-book-aside"
+start_program_and_save "$user_folder"
+stop_program
+mv "$work/user-book-aside" "$user_book"
 
 run_quiet_uninstall "$(value_of "$(registry_values "HKCU\\$uninstall_key")" QuietUninstallString)"
 check_removed "$user_folder" HKCU "$user_start_menu"
