@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Tries the Windows setup program under Wine, on a fresh Wine prefix of its own:
 #   test_installer.sh SETUP.exe PORTABLE_FOLDER WORK_FOLDER
+# 0. its version record, and the program's icon on it and on its uninstaller;
 # 1. a silent install for all users (an administrator's, the default under Wine) into
 #    Program Files: its files, Start menu shortcut and HKLM key; the installed program run
-#    once saves its book into %APPDATA%\Tavorine; an upgrade over it keeps every book;
+#    once saves its book into %APPDATA%\Tavorine; a setup while it runs stops; an upgrade
+#    keeps every book;
 # 2. beside it a silent install for the current user into %LOCALAPPDATA%\Programs with a
 #    desktop shortcut: the same checks against HKCU, its program saving into
-#    %APPDATA%\Tavorine too; its silent uninstall removes all of
-#    it and leaves the other installation alone; then the silent uninstall for all users
-#    removes all of that but the books, one of them left in the program's folder, which
-#    therefore stays;
+#    %APPDATA%\Tavorine too; its silent uninstall removes all of it and leaves the other
+#    installation alone; then the silent uninstall for all users removes all of that but
+#    the books, one of them left in the program's folder, which therefore stays;
 # 3. a silent install into a folder chosen with /D=, and an upgrade of it without switches.
 # The work folder is emptied first; it is removed again when every check passed.
 set -euo pipefail
