@@ -38,3 +38,4 @@ find "$folder" \( -iname '*.exe' -o -iname '*.dll' \) -exec x86_64-w64-mingw32-s
 (cd build-windows && zip -qr -X "${zip##*/}" Tavorine)
 echo "Portable folder: $folder"
 echo "Zip:             $zip"
+bash scripts/build-installer.sh "$folder" "build-windows/Tavorine-$version-setup.exe"

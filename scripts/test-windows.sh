@@ -14,7 +14,10 @@ bash tests/windows/check_portable_folder.sh build-windows/Tavorine "build-window
 # The build tree's own Wine prefix, set up on the first run.
 export WINEPREFIX="$PWD/build-windows/wineprefix"
 build-windows/run-under-wine.sh
-# One Wine server for the whole run, rather than one started for each test.
+# One Wine server for the whole run, rather than one started for each test. The set-up
+# above may have left its own server running for a few seconds: wait for it to end first.
+wineserver -w
 wineserver -p </dev/null >/dev/null 2>&1
 trap 'wineserver -k 2>/dev/null || true' EXIT
 ctest --test-dir build-windows --output-on-failure --timeout 300
+bash tests/windows/test_installer.sh "build-windows/Tavorine-$version-setup.exe" build-windows/Tavorine build-windows/installer-test
