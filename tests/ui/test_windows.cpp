@@ -10,6 +10,7 @@
 #include "ui/editor/frmNewName.h"
 
 #include <QAccessible>
+#include <QFileInfo>
 #include <QScreen>
 
 class TestWindows : public QObject
@@ -22,10 +23,13 @@ private slots:
     void initTestCase()
     {
         InstallFontSubstitutes();
+        // Made whole before the start makes the book's folder current, which on Windows may
+        // be on another drive than the help file.
+        const QString helpFile = QFileInfo(QStringLiteral(HELP_FILE)).absoluteFilePath();
         app_.start({entry("A")});
         app_.trigger("mnuFileNew");
         app_.trigger("mnuHelpAbout");
-        (new HelpViewerWindow(QStringLiteral(HELP_FILE)))->show();
+        (new HelpViewerWindow(helpFile))->show();
     }
 
     void cleanupTestCase()
