@@ -3,10 +3,10 @@
 #include "platform/DurableFile_unix.h"
 #include "platform/FileIdentity_unix.h"
 #include "platform/LinkChain.h"
+#include "platform/QuietIdentity.h"
 
 #include <QFile>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -52,30 +52,11 @@ public:
 
     std::optional<FileIdentity> identity(int quietMilliseconds) override
     {
-        // The system stamps a write with the time of its clock's last tick, and a write in
-        // the tick of the stamp already there leaves the stamp as it is. So the identity is
-        // taken only in a later tick than the file's last change.
-        constexpr qint64 Millisecond = 1000000;
-        const qint64 quiet = quietMilliseconds * Millisecond;
-        const qint64 mostWait = quiet + 50 * Millisecond;
-        const FileIdentity first = IdentityOfOpenFile(descriptor_);
-        for (qint64 waited = 0;;) {
-            const FileIdentity identity = IdentityOfOpenFile(descriptor_);
-            // A change while this waits settles the question: the caller reads again.
-            if (identity != first)
-                return identity;
+        return QuietIdentity([this] { return IdentityOfOpenFile(descriptor_); }, [] {
             timespec now{};
             ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
-            const qint64 left = identity.modifiedNanoseconds + quiet - nanoseconds(now);
-            if (!identity.exists || left < 0)
-                return identity;
-            if (waited >= mostWait)
-                return std::nullopt;
-            const qint64 step = std::clamp(left, Millisecond, std::min(10 * Millisecond, mostWait - waited));
-            const timespec moment{time_t(step / 1000000000), long(step % 1000000000)};
-            ::nanosleep(&moment, nullptr);
-            waited += step;
-        }
+            return nanoseconds(now);
+        }, quietMilliseconds);
     }
 
     qint64 readAt(qint64 offset, char *into, qint64 size, SystemError &error) override

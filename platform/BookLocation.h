@@ -41,8 +41,8 @@ QString ChooseBookDirectory(const QString &programDirectory, ProgramFolderAccess
 
 // The program's folder in the user's data folder: "$XDG_DATA_HOME/applicationName", or
 // "home/.local/share/applicationName" when XDG_DATA_HOME is unset, empty or relative (a
-// relative one would name a different folder from every current folder, and the XDG Base
-// Directory specification says to ignore it).
+// relative one would name a different folder from every current folder, so freedesktop's
+// base directory rules have it ignored).
 QString UserDataDirectory(const QByteArray &xdgDataHome, const QString &home, const QString &applicationName);
 
 // Creates the book's folder, and the folders above it, where they are missing; each folder

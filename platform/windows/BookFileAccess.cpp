@@ -1,5 +1,6 @@
 #include "platform/BookFileAccess.h"
 
+#include "platform/QuietIdentity.h"
 #include "platform/SystemError.h"
 #include "platform/windows/DurableFileCalls.h"
 #include "platform/windows/FileIdentity.h"
@@ -7,7 +8,6 @@
 
 #include <QFileInfo>
 
-#include <algorithm>
 
 namespace BookFileAccess {
 namespace {
@@ -65,27 +65,7 @@ public:
 
     std::optional<FileIdentity> identity(int quietMilliseconds) override
     {
-        // A write in the tick of the file system's clock that stamped the last one may leave
-        // the stamp as it is; so the identity is taken only in a later tick than the file's
-        // last change.
-        constexpr qint64 Millisecond = 1000000;
-        const qint64 quiet = quietMilliseconds * Millisecond;
-        const qint64 mostWait = quiet + 50 * Millisecond;
-        const FileIdentity first = IdentityOfHandle(handle_);
-        for (qint64 waited = 0;;) {
-            const FileIdentity identity = IdentityOfHandle(handle_);
-            // A change while this waits settles the question: the caller reads again.
-            if (identity != first)
-                return identity;
-            const qint64 left = identity.modifiedNanoseconds + quiet - systemTimeNow();
-            if (!identity.exists || left < 0)
-                return identity;
-            if (waited >= mostWait)
-                return std::nullopt;
-            const qint64 step = std::clamp(left, Millisecond, std::min(10 * Millisecond, mostWait - waited));
-            Sleep(DWORD(step / Millisecond));
-            waited += step;
-        }
+        return QuietIdentity([this] { return IdentityOfHandle(handle_); }, systemTimeNow, quietMilliseconds);
     }
 
     qint64 readAt(qint64 offset, char *into, qint64 size, SystemError &error) override
