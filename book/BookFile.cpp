@@ -93,14 +93,24 @@ bool readInto(ReadableFile &file, QByteArray &bytes, qsizetype offset, SystemErr
     return true;
 }
 
-// Reads the bytes that the book's records need, and no more; a file that ends early gives
-// what it holds, and ended then says so. Returns false when the read fails, or when the
-// records take more than LargestBookHeld: then size says how much, and nothing is held.
+// Reads the bytes that the book's records need; a file that ends early gives what it
+// holds, and ended then says so. Returns false when the read fails, or when the records take
+// more than LargestBookHeld: then size says how much, and nothing is held.
+//
+// What the walk says is needed is only a floor (it counts each text not yet reached as
+// empty), so each read takes as much again as that floor, within the file: a book is read in
+// a few reads instead of hundreds, and bytes past its records cost at most its own size
+// before they are cut off. A file small enough to read before its extent is known bounds
+// what is read, so the bytes get one piece of memory of its size at the start and are never
+// moved as they grow; memory that the book leaves unused is handed back at the end.
 bool readBookBytes(ReadableFile &file, qint64 fileSize, QByteArray &bytes, bool &ended, qint64 &size,
                    SystemError &error)
 {
     BookExtent extent;
-    for (qsizetype needed; (needed = extent.bytesNeeded(bytes)) > bytes.size();) {
+    if (fileSize <= WalkFieldsAbove)
+        bytes.reserve(qsizetype(fileSize));
+    qsizetype needed;
+    while ((needed = extent.bytesNeeded(bytes)) > bytes.size()) {
         const qsizetype had = bytes.size();
         if (fileSize > WalkFieldsAbove && extent.headerWalked()) {
             // The rest is measured before it is read, and held in one piece of memory of the
@@ -120,14 +130,16 @@ bool readBookBytes(ReadableFile &file, qint64 fileSize, QByteArray &bytes, bool 
             bytes.append(size - bytes.size(), '\0');
             return true;
         }
-        bytes.resize(needed);
+        bytes.resize(std::max<qint64>(needed, std::min<qint64>(fileSize, 2 * qint64(needed))));
         if (!readInto(file, bytes, had, error))
             return false;
         if (bytes.size() < needed) {
             ended = true;
-            break;
+            return true;
         }
     }
+    bytes.truncate(needed);
+    bytes.squeeze();
     return true;
 }
 

@@ -128,8 +128,12 @@ private slots:
         app.start();
         QFile script(QDir(searchPath_.path()).filePath("winhelp"));
         QVERIFY(script.open(QIODevice::WriteOnly));
+        // Read by the shell's own built-ins: a command it forks would find the shell's mask
+        // as the shell sets it around the fork, not as the shell was started with.
         script.write(QStringLiteral("#!/bin/sh\n"
-                                    "grep -E '^Sig(Ign|Blk):' /proc/$$/status > \"%1/signals.part\"\n"
+                                    "while read -r line; do\n"
+                                    "  case $line in SigIgn:*|SigBlk:*) echo \"$line\";; esac\n"
+                                    "done < /proc/$$/status > \"%1/signals.part\"\n"
                                     "mv \"%1/signals.part\" \"%1/signals\"\n")
                          .arg(searchPath_.path())
                          .toUtf8());
