@@ -2,6 +2,7 @@
 
 #include "platform/BookFileAccess.h"
 #include "platform/DurableFile.h"
+#include "platform/LargeMemory.h"
 
 #include <QDir>
 #include <QThread>
@@ -107,8 +108,10 @@ bool readBookBytes(ReadableFile &file, qint64 fileSize, QByteArray &bytes, bool 
                    SystemError &error)
 {
     BookExtent extent;
-    if (fileSize <= WalkFieldsAbove)
-        bytes.reserve(qsizetype(fileSize));
+    if (fileSize <= WalkFieldsAbove) {
+        bytes.reserve(LargeBufferCapacity(qsizetype(fileSize)));
+        PreferLargePages(bytes.constData(), bytes.capacity());
+    }
     qsizetype needed;
     while ((needed = extent.bytesNeeded(bytes)) > bytes.size()) {
         const qsizetype had = bytes.size();

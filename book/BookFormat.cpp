@@ -158,25 +158,29 @@ bool ParseBook(QByteArray bytes, PhoneBookStore &book, QString *problem)
     // that the end of the bytes cuts short reads as if the missing bytes were zeros, so the
     // kept bytes get those zeros and every record lies whole.
     std::vector<PhoneBookStore::Entry> entries(lastIndex.value_or(0) + 1);
-    // Room for names of 32 characters on average; pages the names never reach cost nothing.
+    // Room for names of 32 characters on average, grown when longer names need it; pages the
+    // names never reach cost nothing. The names are cut to their end once they are all there.
     QString names;
     names.reserve(qsizetype(entries.size()) * 32);
+    names.resize(names.capacity());
+    qsizetype namesEnd = 0;
     for (PhoneBookStore::Entry &entry : entries) {
         entry.recordAt = reader.position();
-        entry.nameAt = qint32(names.size());
+        entry.nameAt = qint32(namesEnd);
         const quint16 nameBytes = reader.skipText();
         const QByteArrayView name = reader.bytesBefore(nameBytes);
-        names.resize(entry.nameAt + nameBytes);
-        char16_t *const out = reinterpret_cast<char16_t *>(names.data()) + entry.nameAt;
+        if (namesEnd + nameBytes > names.size())
+            names.resize(2 * (namesEnd + nameBytes));
+        char16_t *const out = reinterpret_cast<char16_t *>(names.data()) + namesEnd;
         // The bytes past the end read as zeros, one character each; a double-byte code page
         // takes fewer characters than bytes.
-        char16_t *const end = std::fill_n(AnsiCodePage::decodeInto(out, name.data(), name.size()),
-                                          nameBytes - name.size(), u'\0');
-        entry.nameSize = quint16(end - out);
-        names.truncate(entry.nameAt + entry.nameSize);
+        namesEnd = std::fill_n(AnsiCodePage::decodeInto(out, name.data(), name.size()), nameBytes - name.size(),
+                               u'\0') - reinterpret_cast<char16_t *>(names.data());
+        entry.nameSize = quint16(namesEnd - entry.nameAt);
         for (int slot = 1; slot < TextsPerRecord; ++slot)
             reader.skipText();
     }
+    names.truncate(namesEnd);
     const qsizetype end = reader.position();
     QByteArray kept = std::move(bytes);
     if (end > kept.size())

@@ -13,6 +13,14 @@ constexpr std::array<char16_t, 32> HighControlRange = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
+// The character of each byte.
+constexpr std::array<char16_t, 256> CharacterOf = [] {
+    std::array<char16_t, 256> table{};
+    for (int byte = 0; byte < 256; ++byte)
+        table[byte] = (byte >= 0x80 && byte < 0xA0) ? HighControlRange[byte - 0x80] : char16_t(byte);
+    return table;
+}();
+
 // The byte for a UTF-16 code unit, or -1 when the code page has none.
 int byteFor(char16_t unit)
 {
@@ -43,26 +51,19 @@ int maxBytesPerCodeUnit(CodePage)
 
 char16_t *decodeInto(char16_t *out, const char *bytes, qsizetype size, CodePage)
 {
-    static const std::array<char16_t, 256> characterOf = [] {
-        std::array<char16_t, 256> table{};
-        for (int byte = 0; byte < 256; ++byte)
-            table[byte] = (byte >= 0x80 && byte < 0xA0) ? HighControlRange[byte - 0x80] : char16_t(byte);
-        return table;
-    }();
     const auto *units = reinterpret_cast<const unsigned char *>(bytes);
-
     // Most texts hold only bytes where the code page agrees with Latin-1, whose code unit is
-    // the byte itself; these two loops vectorise.
-    bool differs = false;
-    for (qsizetype i = 0; i < size; ++i)
-        differs |= quint8(units[i] - 0x80) < 0x20;
-    if (!differs) {
-        for (qsizetype i = 0; i < size; ++i)
-            out[i] = units[i];
-        return out + size;
+    // the byte itself: they are copied so, in one loop that vectorises, and only a text with
+    // a byte from 0x80 to 0x9F is looked up again byte by byte.
+    unsigned differs = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        out[i] = units[i];
+        differs |= unsigned(units[i] - 0x80u) < 0x20u;
     }
-    for (qsizetype i = 0; i < size; ++i)
-        out[i] = characterOf[units[i]];
+    if (differs) {
+        for (qsizetype i = 0; i < size; ++i)
+            out[i] = CharacterOf[units[i]];
+    }
     return out + size;
 }
 
