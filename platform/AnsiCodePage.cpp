@@ -52,9 +52,16 @@ int maxBytesPerCodeUnit(CodePage)
 char16_t *decodeInto(char16_t *out, const char *bytes, qsizetype size, CodePage)
 {
     const auto *units = reinterpret_cast<const unsigned char *>(bytes);
-    // Most texts hold only bytes where the code page agrees with Latin-1, whose code unit is
-    // the byte itself: they are copied so, in one loop that vectorises, and only a text with
-    // a byte from 0x80 to 0x9F is looked up again byte by byte.
+    // A text as short as a name is looked up byte by byte: the loop below would spend more
+    // on choosing its path than on the bytes.
+    if (size < 32) {
+        for (qsizetype i = 0; i < size; ++i)
+            out[i] = CharacterOf[units[i]];
+        return out + size;
+    }
+    // Most longer texts hold only bytes where the code page agrees with Latin-1, whose code
+    // unit is the byte itself: they are copied so, in one loop that vectorises, and only a
+    // text with a byte from 0x80 to 0x9F is looked up again byte by byte.
     unsigned differs = 0;
     for (qsizetype i = 0; i < size; ++i) {
         out[i] = units[i];

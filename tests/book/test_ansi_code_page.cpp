@@ -42,6 +42,10 @@ private slots:
             expected.append(QChar(windows1252(byte)));
         }
         QCOMPARE(AnsiCodePage::toUnicode(all, AnsiCodePage::Windows1252), expected);
+        // Short texts, such as names, take a path of their own.
+        for (int byte = 0; byte < 256; ++byte)
+            QCOMPARE(AnsiCodePage::toUnicode(all.mid(byte, 1) + 'x', AnsiCodePage::Windows1252),
+                     QString(QChar(windows1252(byte))) + 'x');
         QVERIFY(AnsiCodePage::canEncode(expected, AnsiCodePage::Windows1252));
         QCOMPARE(ansiBytes(expected, AnsiCodePage::Windows1252), all);
 
