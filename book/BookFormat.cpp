@@ -51,15 +51,6 @@ public:
         return unsigned16At(field.constData());
     }
 
-    // Of the count bytes before the position, those the bytes hold; the rest read as zeros.
-    QByteArrayView bytesBefore(qsizetype count) const
-    {
-        const qsizetype start = position_ - count;
-        if (start >= bytes_.size())
-            return {};
-        return QByteArrayView(bytes_).sliced(start, std::min(count, bytes_.size() - start));
-    }
-
     // Steps over a text, returning its length in bytes.
     quint16 skipText()
     {
@@ -154,33 +145,14 @@ bool ParseBook(QByteArray bytes, PhoneBookStore &book, QString *problem)
         return false;
     }
 
-    // Where each record lies, and its name decoded while its bytes are at hand. A record
-    // that the end of the bytes cuts short reads as if the missing bytes were zeros, so the
-    // kept bytes get those zeros and every record lies whole.
+    // Where each record lies. A record that the end of the bytes cuts short reads as if the
+    // missing bytes were zeros, so the kept bytes get those zeros and every record lies whole.
     std::vector<PhoneBookStore::Entry> entries(lastIndex.value_or(0) + 1);
-    // Room for names of 32 characters on average, grown when longer names need it; pages the
-    // names never reach cost nothing. The names are cut to their end once they are all there.
-    QString names;
-    names.reserve(qsizetype(entries.size()) * 32);
-    names.resize(names.capacity());
-    qsizetype namesEnd = 0;
     for (PhoneBookStore::Entry &entry : entries) {
         entry.recordAt = reader.position();
-        entry.nameAt = qint32(namesEnd);
-        const quint16 nameBytes = reader.skipText();
-        const QByteArrayView name = reader.bytesBefore(nameBytes);
-        if (namesEnd + nameBytes > names.size())
-            names.resize(2 * (namesEnd + nameBytes));
-        char16_t *const out = reinterpret_cast<char16_t *>(names.data()) + namesEnd;
-        // The bytes past the end read as zeros, one character each; a double-byte code page
-        // takes fewer characters than bytes.
-        namesEnd = std::fill_n(AnsiCodePage::decodeInto(out, name.data(), name.size()), nameBytes - name.size(),
-                               u'\0') - reinterpret_cast<char16_t *>(names.data());
-        entry.nameSize = quint16(namesEnd - entry.nameAt);
-        for (int slot = 1; slot < TextsPerRecord; ++slot)
+        for (int slot = 0; slot < TextsPerRecord; ++slot)
             reader.skipText();
     }
-    names.truncate(namesEnd);
     const qsizetype end = reader.position();
     QByteArray kept = std::move(bytes);
     if (end > kept.size())
@@ -189,7 +161,6 @@ bool ParseBook(QByteArray bytes, PhoneBookStore &book, QString *problem)
     book.FileStamp = stamp;
     book.lastIndex_ = lastIndex;
     book.bytes_ = std::move(kept);
-    book.names_ = std::move(names);
     book.entries_ = std::move(entries);
     return true;
 }

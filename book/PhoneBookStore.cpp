@@ -4,16 +4,24 @@
 #include "book/BookFormat.h"
 #include "book/ExchangeSortOrder.h"
 
-QStringView PhoneBookStore::nameOf(const Entry &entry) const
+void PhoneBookStore::appendNameOf(const Entry &entry, QString &names) const
 {
-    if (entry.made)
-        return entry.made->Name;
-    return QStringView(names_).mid(entry.nameAt, entry.nameSize);
+    if (entry.made) {
+        names += entry.made->Name;
+        return;
+    }
+    const QByteArrayView name = RecordTexts(bytes_.constData() + entry.recordAt)[0];
+    const qsizetype at = names.size();
+    names.resize(at + name.size()); // a character never takes more code units than bytes
+    char16_t *const start = reinterpret_cast<char16_t *>(names.data());
+    names.truncate(AnsiCodePage::decodeInto(start + at, name.data(), name.size()) - start);
 }
 
 QString PhoneBookStore::NameAt(int index) const
 {
-    return nameOf(entries_[size_t(index)]).toString();
+    QString name;
+    appendNameOf(entries_[size_t(index)], name);
+    return name;
 }
 
 PhoneEntry PhoneBookStore::EntryAt(int index) const
@@ -23,7 +31,7 @@ PhoneEntry PhoneBookStore::EntryAt(int index) const
         return *entry.made;
     const auto texts = RecordTexts(bytes_.constData() + entry.recordAt);
     const auto decode = [](QByteArrayView text) { return AnsiCodePage::toUnicode(text.data(), text.size()); };
-    return {nameOf(entry).toString(), decode(texts[1]), decode(texts[2]), decode(texts[3])};
+    return {decode(texts[0]), decode(texts[1]), decode(texts[2]), decode(texts[3])};
 }
 
 bool PhoneBookStore::AppendEntry(const PhoneEntry &texts)
@@ -47,10 +55,22 @@ void PhoneBookStore::RemoveEntryAt(int index)
 
 void PhoneBookStore::SortByName()
 {
+    // Each name is decoded once, all of them one after another in one string, for the
+    // sort's many comparisons.
+    QString decoded;
+    std::vector<qsizetype> ends;
+    ends.reserve(entries_.size());
+    for (const Entry &entry : entries_) {
+        appendNameOf(entry, decoded);
+        ends.push_back(decoded.size());
+    }
     std::vector<QStringView> names;
-    names.reserve(entries_.size());
-    for (const Entry &entry : entries_)
-        names.push_back(nameOf(entry));
+    names.reserve(ends.size());
+    qsizetype begin = 0;
+    for (const qsizetype end : ends) {
+        names.push_back(QStringView(decoded).sliced(begin, end - begin));
+        begin = end;
+    }
 
     const std::vector<int> order = ExchangeSortOrder(names);
     std::vector<Entry> sorted;
@@ -65,7 +85,6 @@ void PhoneBookStore::TakeBook(PhoneBookStore &&read)
     FileStamp = std::move(read.FileStamp);
     BookFileIdentity = read.BookFileIdentity;
     bytes_ = std::move(read.bytes_);
-    names_ = std::move(read.names_);
     entries_ = std::move(read.entries_);
     lastIndex_ = read.lastIndex_;
 }

@@ -23,9 +23,9 @@ constexpr int MaxEntries = 32767;
 //
 // A loaded book is held as it was read: the file's bytes stay in one buffer, and each entry
 // read from it is its record there, so it costs little more than the file and is saved
-// byte for byte as it was read. Names are decoded once, as the list and the sort need them;
-// the other texts are decoded when an entry is asked for. An entry the editor makes holds
-// its texts in Unicode until it is saved.
+// byte for byte as it was read. Its texts are decoded when they are asked for: a name when
+// the list shows it, an entry's texts when it is shown, every name once for a sort. An
+// entry the editor makes holds its texts in Unicode until it is saved.
 //
 // The store operations change only the entries and LastIndex; marking the book as changed
 // and bringing the list of names up to date after a removal or a sort is the calling
@@ -81,18 +81,16 @@ private:
     friend std::optional<QByteArray> SerialiseBook(const PhoneBookStore &book, QString *problem);
     friend QVector<int> EntriesWithUnstorableCharacters(const PhoneBookStore &book);
 
-    // One entry: a record of bytes_ with its name in names_, or the editor's texts.
+    // One entry: a record of bytes_, or the editor's texts.
     struct Entry
     {
         qsizetype recordAt = 0;                 // where its record starts in bytes_
-        qint32 nameAt = 0;                      // where its name starts in names_
-        quint16 nameSize = 0;
         std::shared_ptr<const PhoneEntry> made; // set for an entry the editor made
     };
-    QStringView nameOf(const Entry &entry) const;
+    // Appends the entry's name to names.
+    void appendNameOf(const Entry &entry, QString &names) const;
 
     QByteArray bytes_;          // the file as read; every loaded entry's record lies in it whole
-    QString names_;             // the loaded entries' names, decoded, one after another
     std::vector<Entry> entries_; // indexes 0 to LastIndexValue(), never empty once loaded
     std::optional<qint16> lastIndex_;
     std::function<void(int)> appendListener_;
