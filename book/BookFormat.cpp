@@ -51,13 +51,8 @@ public:
         return unsigned16At(field.constData());
     }
 
-    // Steps over a text, returning its length in bytes.
-    quint16 skipText()
-    {
-        const quint16 size = takeUnsigned16();
-        position_ += size;
-        return size;
-    }
+    // Steps over a text.
+    void skipText() { position_ += takeUnsigned16(); }
 
 private:
     const QByteArray &bytes_;
