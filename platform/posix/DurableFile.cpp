@@ -1,8 +1,8 @@
 #include "platform/DurableFile.h"
 
-#include "platform/DurableFile_unix.h"
-#include "platform/FileIdentity_unix.h"
-#include "platform/LinkChain.h"
+#include "platform/posix/DurableFileCalls.h"
+#include "platform/posix/OpenFileIdentity.h"
+#include "platform/posix/LinkChain.h"
 
 #include <QCryptographicHash>
 #include <QFile>

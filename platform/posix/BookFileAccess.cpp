@@ -1,8 +1,8 @@
 #include "platform/BookFileAccess.h"
 
-#include "platform/DurableFile_unix.h"
-#include "platform/FileIdentity_unix.h"
-#include "platform/LinkChain.h"
+#include "platform/posix/DurableFileCalls.h"
+#include "platform/posix/OpenFileIdentity.h"
+#include "platform/posix/LinkChain.h"
 #include "platform/QuietIdentity.h"
 
 #include <QFile>
