@@ -189,22 +189,25 @@ ExchangeFormat FormatOfFileName(const QString &fileName)
 ExportedContacts ExportContacts(const PhoneBookStore &book, ExchangeFormat format)
 {
     ExportedContacts exported;
-    std::vector<Contact> contacts;
-    contacts.reserve(book.EntryCount());
+    std::vector<Contact> contacts; // for CSV, whose writer takes them all at once
+    // Room for cards of a usual size at once spares the copies of a growing buffer; pages
+    // of it that the cards do not reach are never touched.
+    if (format == ExchangeFormat::VCard)
+        exported.bytes.reserve(qsizetype(book.EntryCount()) * 1024);
     for (int i = 0; i < book.EntryCount(); ++i) {
-        const PhoneEntry entry = book.EntryAt(i);
-        if (IsBlankEntry(entry)) {
+        Contact contact = ContactFromEntry(book.EntryAt(i));
+        if (IsBlankContact(contact)) {
             ++exported.skipped;
             continue;
         }
-        contacts.push_back(ContactFromEntry(entry));
+        ++exported.written;
+        if (format == ExchangeFormat::VCard)
+            AppendVCard(exported.bytes, contact);
+        else
+            contacts.push_back(std::move(contact));
     }
-    exported.written = int(contacts.size());
-    switch (format) {
-    case ExchangeFormat::VCard: exported.bytes = WriteVCards(contacts); break;
-    case ExchangeFormat::GoogleCsv: exported.bytes = WriteCsvContacts(contacts, CsvFlavour::Google); break;
-    case ExchangeFormat::OutlookCsv: exported.bytes = WriteCsvContacts(contacts, CsvFlavour::Outlook); break;
-    }
+    if (format != ExchangeFormat::VCard)
+        exported.bytes = WriteCsvContacts(contacts, format == ExchangeFormat::GoogleCsv ? CsvFlavour::Google : CsvFlavour::Outlook);
     return exported;
 }
 

@@ -38,7 +38,13 @@ const QStringList &allCaptions()
 // The caption that a line begins with, ignoring blanks before it and the case of its letters.
 QString captionOf(const QString &line)
 {
-    const QString start = line.trimmed();
+    qsizetype first = 0;
+    while (first < line.size() && line[first].isSpace())
+        ++first;
+    // Most lines are values: only a letter that begins a caption can begin one.
+    if (first == line.size() || !QStringLiteral("ABCEFHNOPSWZ").contains(line[first].toUpper()))
+        return {};
+    const QStringView start = QStringView(line).sliced(first);
     for (const QString &caption : allCaptions()) {
         if (start.startsWith(caption, Qt::CaseInsensitive))
             return caption;
@@ -245,10 +251,12 @@ Contact ContactFromEntry(const PhoneEntry &entry)
 
 bool IsBlankEntry(const PhoneEntry &entry)
 {
-    if (!entry.Name.trimmed().isEmpty())
-        return false;
-    const Contact contact = ContactFromEntry(entry);
-    return contact.phones.empty() && contact.emails.isEmpty() && contact.street.isEmpty() && contact.city.isEmpty()
+    return entry.Name.trimmed().isEmpty() && IsBlankContact(ContactFromEntry(entry));
+}
+
+bool IsBlankContact(const Contact &contact)
+{
+    return contact.formattedName.trimmed().isEmpty() && contact.phones.empty() && contact.emails.isEmpty() && contact.street.isEmpty() && contact.city.isEmpty()
            && contact.region.isEmpty() && contact.postalCode.isEmpty() && contact.birthday.isEmpty()
            && contact.anniversary.isEmpty() && contact.notes.trimmed().isEmpty();
 }

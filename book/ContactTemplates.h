@@ -25,6 +25,8 @@ PhoneEntry EntryFromContact(const Contact &contact);
 
 // An empty name and nothing but untouched templates: nothing that a contact would hold.
 bool IsBlankEntry(const PhoneEntry &entry);
+// The same for a contact read from an entry: no name and no field.
+bool IsBlankContact(const Contact &contact);
 
 // The date that a text names, as "YYYY-MM-DD", or "--MM-DD" when it has no year; empty when
 // the text reads as no date. Takes the ISO forms (1980-05-17, 19800517, --05-17, --0517,

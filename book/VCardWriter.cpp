@@ -115,7 +115,9 @@ QUuid uidOf(const Contact &contact)
     return QUuid::createUuidV5(UidNamespace, texts);
 }
 
-void appendCard(QByteArray &out, const Contact &contact)
+} // namespace
+
+void AppendVCard(QByteArray &out, const Contact &contact)
 {
     out.append("BEGIN:VCARD\r\nVERSION:3.0\r\n");
     appendLine(out, "UID:urn:uuid:" + uidOf(contact).toByteArray(QUuid::WithoutBraces));
@@ -145,12 +147,10 @@ void appendCard(QByteArray &out, const Contact &contact)
     out.append("END:VCARD\r\n");
 }
 
-} // namespace
-
 QByteArray WriteVCards(const std::vector<Contact> &contacts)
 {
     QByteArray out;
     for (const Contact &contact : contacts)
-        appendCard(out, contact);
+        AppendVCard(out, contact);
     return out;
 }

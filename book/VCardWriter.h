@@ -14,3 +14,6 @@
 // carries its texts in X-TAVORINE-PHONES, -ADDRESS and -NOTES, from which an import gives
 // the entry back byte for byte.
 QByteArray WriteVCards(const std::vector<Contact> &contacts);
+
+// Appends one contact's card to out, so that a large export is written card by card.
+void AppendVCard(QByteArray &out, const Contact &contact);
