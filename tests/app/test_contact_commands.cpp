@@ -176,7 +176,7 @@ private slots:
         QCOMPARE(run.out, "");
         QVERIFY2(isOneErrorLine(run.err), qPrintable(run.err));
         QFETCH(QString, error);
-        QCOMPARE(run.err.mid(run.err.indexOf(": ") + 2).chopped(1), QDir::toNativeSeparators(error).replace("\\\\", "\\"));
+        QCOMPARE(run.err.mid(run.err.indexOf(": ") + 2).chopped(1), error);
         QCOMPARE(readBookFile(folder.path()), bookFileBytes(Book));
     }
 
