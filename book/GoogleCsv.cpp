@@ -111,7 +111,7 @@ GoogleColumns FindColumns(const QStringList &header)
     GoogleColumns columns;
     std::map<std::pair<QString, int>, std::size_t> groupIndex;
     for (int column = 0; column < header.size(); ++column) {
-        const QString name = header[column].trimmed();
+        const QString &name = header[column];
         const QRegularExpressionMatch match = groupColumn.match(name);
         if (match.hasMatch()) {
             const auto key = std::make_pair(match.captured(1), match.captured(2).toInt());
@@ -150,9 +150,9 @@ GoogleColumns FindColumns(const QStringList &header)
     }
     // The whole name of the older header comes first; it is no field of its own.
     std::stable_sort(columns.fallbackColumns.begin(), columns.fallbackColumns.end(),
-                     [&](int a, int b) { return header[a].trimmed() == u"Name" && header[b].trimmed() != u"Name"; });
+                     [&](int a, int b) { return header[a] == u"Name" && header[b] != u"Name"; });
     columns.otherColumns.erase(std::remove_if(columns.otherColumns.begin(), columns.otherColumns.end(),
-                                              [&](int column) { return header[column].trimmed() == u"Name"; }),
+                                              [&](int column) { return header[column] == u"Name"; }),
                                columns.otherColumns.end());
     return columns;
 }
@@ -223,7 +223,7 @@ void SetHomeAddress(Contact &contact, const QStringList &row, const ColumnGroup 
         else if (part == u"Postal Code")
             contact.postalCode = value;
         else if (part != u"Formatted")
-            contact.others.emplace_back(header[column].trimmed(), value);
+            contact.others.emplace_back(header[column], value);
     }
     contact.street = street.join(QLatin1String("\r\n"));
     const bool hasParts = !contact.street.isEmpty() || !contact.city.isEmpty() || !contact.region.isEmpty()
@@ -241,8 +241,8 @@ Contact ReadRow(const QStringList &row, const QStringList &header, const GoogleC
     QStringList fallbacks;
     for (int column : columns.fallbackColumns)
         fallbacks.append(Cell(row, column));
-    const QString given = QStringList({Cell(row, columns.firstName), Cell(row, columns.middleName)}).join(u' ').trimmed();
-    SetContactName(contact, given, Cell(row, columns.lastName), fallbacks);
+    SetContactName(contact, JoinedName(Cell(row, columns.firstName), Cell(row, columns.middleName)),
+                   Cell(row, columns.lastName), fallbacks);
     if (!Cell(row, columns.fileAs).isEmpty())
         contact.formattedName = Cell(row, columns.fileAs);
 
@@ -250,12 +250,12 @@ Contact ReadRow(const QStringList &row, const QStringList &header, const GoogleC
     if (const std::optional<QString> date = ReadCsvDate(birthday))
         contact.birthday = *date;
     else
-        contact.others.emplace_back(header[columns.birthday].trimmed(), birthday);
+        contact.others.emplace_back(header[columns.birthday], birthday);
     contact.notes = RawCell(row, columns.notes);
 
     for (int column : columns.otherColumns) {
         const QString value = Cell(row, column);
-        const QString label = header[column].trimmed();
+        const QString label = header[column];
         if (value.isEmpty() || ((label == u"Labels" || label == u"Group Membership") && IsGoogleGroupOfAll(value)))
             continue;
         if (label == u"Labels" || label == u"Group Membership") {
@@ -304,7 +304,7 @@ Contact ReadRow(const QStringList &row, const QStringList &header, const GoogleC
         for (const auto &part : group.parts) {
             const QString value = Cell(row, part.second);
             if (!value.isEmpty())
-                contact.others.emplace_back(header[part.second].trimmed(), value);
+                contact.others.emplace_back(header[part.second], value);
         }
     }
     KeepCellsBeyondHeader(contact, row, header.size());
@@ -384,22 +384,14 @@ bool IsGoogleCsvHeader(const QStringList &header)
         QStringLiteral("Phonetic First Name"), QStringLiteral("Phonetic Last Name"),
     };
     for (const QString &column : header) {
-        const QString name = column.trimmed();
+        const QString &name = column;
         if (ownColumns.contains(name) || groupColumn.match(name).hasMatch())
             return true;
     }
     return false;
 }
 
-std::vector<Contact> ReadGoogleCsvRows(const std::vector<QStringList> &table)
+CsvRowReader GoogleCsvRowReader(const QStringList &header)
 {
-    const QStringList &header = table.front();
-    const GoogleColumns columns = FindColumns(header);
-    std::vector<Contact> contacts;
-    contacts.reserve(table.size() - 1);
-    for (std::size_t i = 1; i < table.size(); ++i) {
-        if (!IsEmptyRow(table[i]))
-            contacts.push_back(ReadRow(table[i], header, columns));
-    }
-    return contacts;
+    return [header, columns = FindColumns(header)](const QStringList &row) { return ReadRow(row, header, columns); };
 }

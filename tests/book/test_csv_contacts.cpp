@@ -365,6 +365,12 @@ private slots:
         QTest::newRow("UTF-8 without one") << text.toUtf8();
         QTest::newRow("Windows-1252") << QByteArray("First Name,Last Name,Notes\r\nJ\xFCrgen,M\xFCller,5 \x80 \x96 \x84gut\x93\r\n");
         QTest::newRow("UTF-16 with a byte-order mark") << Utf16LittleEndian(text);
+        // The check for UTF-8 reads the file in pieces of 64 KiB; a character may span two.
+        QByteArray across = text.toUtf8();
+        const qsizetype rowStart = across.indexOf("\r\n") + 2; // "Jürgen": its "ü" one byte further
+        across.insert(rowStart, QByteArray(65535 - (rowStart + 1), '\n'));
+        QCOMPARE(across.indexOf("\xC3\xBC"), 65535);
+        QTest::newRow("UTF-8, a character across 64 KiB") << across;
     }
     void readsTheFilesEncoding()
     {
