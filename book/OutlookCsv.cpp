@@ -105,7 +105,7 @@ QStringList Row(const Contact &contact)
             row[column] = date;
     }
     for (const auto &[label, value] : contact.others)
-        noteLines.append(label + QLatin1String(": ") + value);
+        noteLines.append(label.isEmpty() ? value : label + QLatin1String(": ") + value);
 
     row[Notes] = contact.notes;
     if (!noteLines.isEmpty()) {
