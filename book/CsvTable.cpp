@@ -11,6 +11,11 @@ namespace {
 
 constexpr char Utf8Bom[] = "\xEF\xBB\xBF";
 
+// Far more than any contacts program writes and any entry could hold, so that a file of
+// commas or one endless field is refused before it takes the memory of many times its size.
+constexpr qsizetype MaxFieldsPerRow = 10000;
+constexpr qsizetype MaxFieldBytes = 1 << 20;
+
 bool NeedsQuotes(QStringView field)
 {
     if (field.isEmpty())
@@ -125,6 +130,14 @@ QString CsvReader::Decode(QByteArrayView field) const
     return utf8_ ? QString::fromUtf8(field) : AnsiCodePage::toUnicode(field.data(), field.size(), AnsiCodePage::Windows1252);
 }
 
+bool CsvReader::FailAtLongField()
+{
+    error_ = QStringLiteral("Line %1 holds a field of more than %2 bytes: the file is not a contacts file.")
+                 .arg(line_)
+                 .arg(MaxFieldBytes);
+    return false;
+}
+
 bool CsvReader::ReadRow(QStringList &row)
 {
     row.clear();
@@ -176,6 +189,8 @@ bool CsvReader::ReadRow(QStringList &row)
                 ++i;
             }
             if (!isJoined && (i == size || data[i] == ',' || data[i] == '\r' || data[i] == '\n')) {
+                if (end - start > MaxFieldBytes)
+                    return FailAtLongField();
                 field = Decode(QByteArrayView(data + start, end - start));
             } else {
                 joined.append(data + start, end - start);
@@ -184,15 +199,25 @@ bool CsvReader::ReadRow(QStringList &row)
                 while (i < size && data[i] != ',' && data[i] != '\r' && data[i] != '\n')
                     ++i;
                 joined.append(data + start, i - start);
+                if (joined.size() > MaxFieldBytes)
+                    return FailAtLongField();
                 field = Decode(joined);
             }
         } else {
             const qsizetype start = i;
             while (i < size && data[i] != ',' && data[i] != '\r' && data[i] != '\n')
                 ++i;
+            if (i - start > MaxFieldBytes)
+                return FailAtLongField();
             field = Decode(QByteArrayView(data + start, i - start));
         }
         row.append(std::move(field));
+        if (row.size() > MaxFieldsPerRow) {
+            error_ = QStringLiteral("Line %1 holds more than %2 fields: the file is not a contacts file.")
+                         .arg(line_)
+                         .arg(MaxFieldsPerRow);
+            return false;
+        }
 
         if (i < size && data[i] == ',') {
             ++i;

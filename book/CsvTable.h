@@ -29,7 +29,8 @@ QByteArray WriteCsvTable(const CsvTable &table);
 // Rows end with CR LF, LF or CR; empty lines are skipped. A quote in the middle of an
 // unquoted field, or after a quoted field's closing quote, is taken as it stands, as
 // spreadsheet programs do. A file with a control character that no text file holds is
-// not read at all; reading stops with an error at a quoted field that never ends.
+// not read at all; reading stops with an error at a quoted field that never ends, and at a
+// row or a field far longer than any contacts file has.
 class CsvReader
 {
 public:
@@ -43,6 +44,7 @@ public:
 
 private:
     QString Decode(QByteArrayView field) const;
+    bool FailAtLongField();
 
     QByteArray converted_; // UTF-16 input, as UTF-8
     QByteArrayView bytes_;

@@ -393,6 +393,9 @@ private slots:
         QTest::newRow("a zero byte in a row") << QByteArray("First Name,Notes\r\nA,x\0y\r\n", 24) << "Line 2";
         QTest::newRow("a zero byte in quotes") << QByteArray("First Name,Notes\r\nA,\"x\r\n\0y\"\r\n", 27) << "Line 3";
         QTest::newRow("a quoted field that never ends") << QByteArray("First Name,Notes\r\nA,\"x\r\nB,y\r\n") << "begins on line 2";
+        QTest::newRow("a row of commas") << QByteArray("First Name\r\n") + QByteArray(20000, ',') << "Line 2 holds more than 10000 fields";
+        QTest::newRow("an endless field")
+            << QByteArray("First Name,Notes\r\nA,\"") + QByteArray(2 << 20, 'x') + "\"\r\n" << "Line 2 holds a field of more than";
         QTest::newRow("more contacts than a book holds")
             << QByteArray("First Name\r\n") + QByteArray("A\r\n").repeated(MaxEntries + 1) << "more than 32,767 contacts";
     }
