@@ -3,6 +3,8 @@
 #include <QDate>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 
 QString IsoDate(int year, int month, int day)
@@ -78,6 +80,13 @@ void SetContactName(Contact &contact, const QString &given, const QString &famil
     }
 }
 
+QString JoinedName(const QString &first, const QString &second)
+{
+    if (first.isEmpty() || second.isEmpty())
+        return first + second;
+    return first + u' ' + second;
+}
+
 WrittenName NameToWrite(const Contact &contact)
 {
     if (!contact.givenName.isEmpty())
@@ -89,6 +98,8 @@ WrittenName NameToWrite(const Contact &contact)
 
 QStringList SplitJoinedValues(const QString &cell)
 {
+    if (!cell.contains(QLatin1String(" ::: ")))
+        return cell.isEmpty() ? QStringList() : QStringList{cell};
     QStringList values;
     for (const QString &value : cell.split(QLatin1String(" ::: "))) {
         const QString trimmed = value.trimmed();
@@ -114,9 +125,7 @@ void KeepCellsBeyondHeader(Contact &contact, const QStringList &row, qsizetype h
 
 bool IsEmptyRow(const QStringList &row)
 {
-    for (const QString &cell : row) {
-        if (!cell.trimmed().isEmpty())
-            return false;
-    }
-    return true;
+    return std::all_of(row.begin(), row.end(), [](const QString &cell) {
+        return std::all_of(cell.begin(), cell.end(), [](QChar c) { return c.isSpace(); });
+    });
 }

@@ -24,6 +24,9 @@ std::optional<QString> ReadCsvDate(QStringView text);
 // that is not empty. A name not in two parts is the whole family name, as the book has it.
 void SetContactName(Contact &contact, const QString &given, const QString &family, const QStringList &fallbacks);
 
+// Two parts of a name with a blank between them, or the one that is not empty.
+QString JoinedName(const QString &first, const QString &second);
+
 // The given and family names to write for a contact: the split name, or the whole name
 // as the given name when the book's name has no "Last, First" form, as phones keep one.
 struct WrittenName

@@ -1,33 +1,13 @@
 #include "book/CsvContacts.h"
 
+#include "book/CsvContactFields.h"
 #include "book/CsvFlavours.h"
 #include "book/CsvTable.h"
 #include "book/PhoneBookStore.h" // MaxEntries
-#include "platform/AnsiCodePage.h"
 
 #include <QLocale>
-#include <QStringDecoder>
 
 namespace {
-
-constexpr char Utf8Bom[] = "\xEF\xBB\xBF";
-
-// The file's text: UTF-8 (with or without a byte-order mark), UTF-16 with its mark, and
-// anything else as Windows-1252, the code page of Outlook's exports on Western systems.
-QString DecodeText(QByteArrayView bytes)
-{
-    if (bytes.startsWith(QByteArrayView(Utf8Bom)))
-        bytes = bytes.sliced(3);
-    else if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        QStringDecoder utf16(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
-        return utf16(bytes.sliced(2));
-    }
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8(bytes);
-    if (!utf8.hasError())
-        return text;
-    return AnsiCodePage::toUnicode(bytes.constData(), bytes.size(), AnsiCodePage::Windows1252);
-}
 
 QString HeaderNotKnown()
 {
@@ -37,37 +17,50 @@ QString HeaderNotKnown()
                           "\"E-mail Address\" and \"Mobile Phone\" (Outlook CSV, in English).");
 }
 
+CsvContacts Refused(const QString &error)
+{
+    return {{}, error};
+}
+
 } // namespace
 
 QByteArray WriteCsvContacts(const std::vector<Contact> &contacts, CsvFlavour flavour)
 {
-    const CsvTable table = flavour == CsvFlavour::Google ? GoogleCsvTable(contacts) : OutlookCsvTable(contacts);
-    return QByteArray(Utf8Bom) + WriteCsvTable(table).toUtf8();
+    return WriteCsvTable(flavour == CsvFlavour::Google ? GoogleCsvTable(contacts) : OutlookCsvTable(contacts));
 }
 
 CsvContacts ReadCsvContacts(QByteArrayView bytes)
 {
-    QString text = DecodeText(bytes);
-    // Old DOS programs end a text file with Ctrl+Z.
-    if (text.endsWith(QChar(0x1A)))
-        text.chop(1);
-
-    // The header and one row for each contact a book can hold; a file with more could
-    // add nothing to any book.
-    CsvRows rows = ReadCsvRows(text, MaxEntries + 1);
-    if (!rows.error.isEmpty()) {
-        if (rows.rows.size() > std::size_t(MaxEntries) + 1)
-            return {{}, QStringLiteral("The file holds more than %1 contacts, more than a phone book can hold.")
-                            .arg(QLocale(QLocale::English).toString(MaxEntries))};
-        return {{}, rows.error};
+    CsvReader reader(bytes);
+    QStringList header;
+    if (!reader.ReadRow(header)) {
+        return Refused(reader.Error().isEmpty()
+                           ? QStringLiteral("The file is empty: it holds no header row and no contacts.")
+                           : reader.Error());
     }
-    if (rows.rows.empty())
-        return {{}, QStringLiteral("The file is empty: it holds no header row and no contacts.")};
-
-    const QStringList &header = rows.rows.front();
+    for (QString &name : header)
+        name = name.trimmed();
+    CsvRowReader readContact;
     if (IsGoogleCsvHeader(header))
-        return {ReadGoogleCsvRows(rows.rows), QString()};
-    if (IsOutlookCsvHeader(header))
-        return {ReadOutlookCsvRows(rows.rows), QString()};
-    return {{}, HeaderNotKnown()};
+        readContact = GoogleCsvRowReader(header);
+    else if (IsOutlookCsvHeader(header))
+        readContact = OutlookCsvRowReader(header);
+    else
+        return Refused(HeaderNotKnown());
+
+    CsvContacts read;
+    QStringList row;
+    while (reader.ReadRow(row)) {
+        if (IsEmptyRow(row))
+            continue;
+        // A file with more could add nothing to any book; it is not read to its end.
+        if (read.contacts.size() == std::size_t(MaxEntries)) {
+            return Refused(QStringLiteral("The file holds more than %1 contacts, more than a phone book can hold.")
+                               .arg(QLocale(QLocale::English).toString(MaxEntries)));
+        }
+        read.contacts.push_back(readContact(row));
+    }
+    if (!reader.Error().isEmpty())
+        return Refused(reader.Error());
+    return read;
 }

@@ -5,15 +5,18 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 // Each contacts program's columns: the table it reads, whether a header row is its own,
-// and the contacts in the rows of a table whose first row is that header.
+// and the contact in each row under that header. The header's names come without edge blanks.
+
+using CsvRowReader = std::function<Contact(const QStringList &row)>;
 
 CsvTable GoogleCsvTable(const std::vector<Contact> &contacts);
 bool IsGoogleCsvHeader(const QStringList &header);
-std::vector<Contact> ReadGoogleCsvRows(const std::vector<QStringList> &table);
+CsvRowReader GoogleCsvRowReader(const QStringList &header);
 
 CsvTable OutlookCsvTable(const std::vector<Contact> &contacts);
 bool IsOutlookCsvHeader(const QStringList &header);
-std::vector<Contact> ReadOutlookCsvRows(const std::vector<QStringList> &table);
+CsvRowReader OutlookCsvRowReader(const QStringList &header);

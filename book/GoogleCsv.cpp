@@ -93,8 +93,7 @@ struct ColumnGroup
 struct GoogleColumns
 {
     int firstName = -1, middleName = -1, lastName = -1, fileAs = -1, birthday = -1, notes = -1;
-    QStringList nameFallbacks; // columns whose text names a contact that has no name parts
-    std::vector<int> fallbackColumns;
+    std::vector<int> fallbackColumns; // what names a contact that has no name parts
     std::vector<ColumnGroup> groups; // in the order of their first column
     std::vector<int> otherColumns;   // columns with no field of their own, kept by their label
 };
@@ -111,7 +110,7 @@ GoogleColumns FindColumns(const QStringList &header)
     GoogleColumns columns;
     std::map<std::pair<QString, int>, std::size_t> groupIndex;
     for (int column = 0; column < header.size(); ++column) {
-        const QString name = header[column].trimmed();
+        const QString &name = header[column];
         const QRegularExpressionMatch match = groupColumn.match(name);
         if (match.hasMatch()) {
             const auto key = std::make_pair(match.captured(1), match.captured(2).toInt());
@@ -142,18 +141,14 @@ GoogleColumns FindColumns(const QStringList &header)
             columns.birthday = column;
         else if (name == u"Notes")
             columns.notes = column;
-        else if (!IsDroppedColumn(name))
+        else if (name != u"Name" && !IsDroppedColumn(name)) // the older header's whole name
             columns.otherColumns.push_back(column);
-        // The older header's whole name, and what names a contact without one.
-        if (name == u"Name" || name == u"Nickname" || name == u"Organization Name")
+    }
+    for (const char *name : {"Name", "Nickname", "Organization Name"}) {
+        const int column = int(header.indexOf(QLatin1String(name)));
+        if (column >= 0)
             columns.fallbackColumns.push_back(column);
     }
-    // The whole name of the older header comes first; it is no field of its own.
-    std::stable_sort(columns.fallbackColumns.begin(), columns.fallbackColumns.end(),
-                     [&](int a, int b) { return header[a].trimmed() == u"Name" && header[b].trimmed() != u"Name"; });
-    columns.otherColumns.erase(std::remove_if(columns.otherColumns.begin(), columns.otherColumns.end(),
-                                              [&](int column) { return header[column].trimmed() == u"Name"; }),
-                               columns.otherColumns.end());
     return columns;
 }
 
@@ -203,6 +198,21 @@ bool HasAddress(const QStringList &row, const ColumnGroup &group)
     return false;
 }
 
+// The address the book keeps: the first one labelled Home, else the first one.
+const ColumnGroup *HomeAddress(const QStringList &row, const GoogleColumns &columns)
+{
+    const ColumnGroup *first = nullptr;
+    for (const ColumnGroup &group : columns.groups) {
+        if (group.name != u"Address" || !HasAddress(row, group))
+            continue;
+        if (IsHomeAddress(row, group))
+            return &group;
+        if (!first)
+            first = &group;
+    }
+    return first;
+}
+
 // The home address fills the contact's address; its country and post office box, for
 // which the book has no place, are kept by their column labels.
 void SetHomeAddress(Contact &contact, const QStringList &row, const ColumnGroup &group, const QStringList &header)
@@ -223,7 +233,7 @@ void SetHomeAddress(Contact &contact, const QStringList &row, const ColumnGroup 
         else if (part == u"Postal Code")
             contact.postalCode = value;
         else if (part != u"Formatted")
-            contact.others.emplace_back(header[column].trimmed(), value);
+            contact.others.emplace_back(header[column], value);
     }
     contact.street = street.join(QLatin1String("\r\n"));
     const bool hasParts = !contact.street.isEmpty() || !contact.city.isEmpty() || !contact.region.isEmpty()
@@ -241,8 +251,8 @@ Contact ReadRow(const QStringList &row, const QStringList &header, const GoogleC
     QStringList fallbacks;
     for (int column : columns.fallbackColumns)
         fallbacks.append(Cell(row, column));
-    const QString given = QStringList({Cell(row, columns.firstName), Cell(row, columns.middleName)}).join(u' ').trimmed();
-    SetContactName(contact, given, Cell(row, columns.lastName), fallbacks);
+    SetContactName(contact, JoinedName(Cell(row, columns.firstName), Cell(row, columns.middleName)),
+                   Cell(row, columns.lastName), fallbacks);
     if (!Cell(row, columns.fileAs).isEmpty())
         contact.formattedName = Cell(row, columns.fileAs);
 
@@ -250,28 +260,25 @@ Contact ReadRow(const QStringList &row, const QStringList &header, const GoogleC
     if (const std::optional<QString> date = ReadCsvDate(birthday))
         contact.birthday = *date;
     else
-        contact.others.emplace_back(header[columns.birthday].trimmed(), birthday);
+        contact.others.emplace_back(header[columns.birthday], birthday);
     contact.notes = RawCell(row, columns.notes);
 
     for (int column : columns.otherColumns) {
         const QString value = Cell(row, column);
-        const QString label = header[column].trimmed();
-        if (value.isEmpty() || ((label == u"Labels" || label == u"Group Membership") && IsGoogleGroupOfAll(value)))
+        const QString &label = header[column];
+        if (value.isEmpty())
             continue;
         if (label == u"Labels" || label == u"Group Membership") {
             QStringList groups = SplitJoinedValues(value);
             groups.erase(std::remove_if(groups.begin(), groups.end(), IsGoogleGroupOfAll), groups.end());
-            contact.others.emplace_back(label, groups.join(QLatin1String(", ")));
+            if (!groups.isEmpty())
+                contact.others.emplace_back(label, groups.join(QLatin1String(", ")));
             continue;
         }
         contact.others.emplace_back(label, value);
     }
 
-    const ColumnGroup *homeAddress = nullptr;
-    for (const ColumnGroup &group : columns.groups) {
-        if (group.name == u"Address" && HasAddress(row, group) && (!homeAddress || (IsHomeAddress(row, group) && !IsHomeAddress(row, *homeAddress))))
-            homeAddress = &group;
-    }
+    const ColumnGroup *homeAddress = HomeAddress(row, columns);
     for (const ColumnGroup &group : columns.groups) {
         const QString label = PlainLabel(Cell(row, group.label));
         if (&group == homeAddress) {
@@ -292,7 +299,7 @@ Contact ReadRow(const QStringList &row, const QStringList &header, const GoogleC
             } else if (group.name == u"E-mail") {
                 contact.emails.append(value);
             } else if (group.name == u"Event" && label.compare(QLatin1String("Anniversary"), Qt::CaseInsensitive) == 0
-                       && contact.anniversary.isEmpty() && ReadCsvDate(value)) {
+                       && contact.anniversary.isEmpty() && !ReadCsvDate(value).value_or(QString()).isEmpty()) {
                 contact.anniversary = *ReadCsvDate(value);
             } else if (group.name == u"Custom Field") {
                 contact.others.emplace_back(label.isEmpty() ? group.name : label, value);
@@ -304,7 +311,7 @@ Contact ReadRow(const QStringList &row, const QStringList &header, const GoogleC
         for (const auto &part : group.parts) {
             const QString value = Cell(row, part.second);
             if (!value.isEmpty())
-                contact.others.emplace_back(header[part.second].trimmed(), value);
+                contact.others.emplace_back(header[part.second], value);
         }
     }
     KeepCellsBeyondHeader(contact, row, header.size());
@@ -367,8 +374,12 @@ CsvTable GoogleCsvTable(const std::vector<Contact> &contacts)
             row << (has ? QStringLiteral("Anniversary") : QString()) << contact.anniversary;
         }
         for (int i = 0; i < customFields; ++i) {
-            const bool has = i < int(contact.others.size());
-            row << (has ? contact.others[i].first : QString()) << (has ? contact.others[i].second : QString());
+            if (i >= int(contact.others.size())) {
+                row << QString() << QString();
+                continue;
+            }
+            const auto &[label, value] = contact.others[i];
+            row << (label.isEmpty() ? QStringLiteral("Other") : label) << value;
         }
         table.rows.push_back(std::move(row));
     }
@@ -384,22 +395,14 @@ bool IsGoogleCsvHeader(const QStringList &header)
         QStringLiteral("Phonetic First Name"), QStringLiteral("Phonetic Last Name"),
     };
     for (const QString &column : header) {
-        const QString name = column.trimmed();
+        const QString &name = column;
         if (ownColumns.contains(name) || groupColumn.match(name).hasMatch())
             return true;
     }
     return false;
 }
 
-std::vector<Contact> ReadGoogleCsvRows(const std::vector<QStringList> &table)
+CsvRowReader GoogleCsvRowReader(const QStringList &header)
 {
-    const QStringList &header = table.front();
-    const GoogleColumns columns = FindColumns(header);
-    std::vector<Contact> contacts;
-    contacts.reserve(table.size() - 1);
-    for (std::size_t i = 1; i < table.size(); ++i) {
-        if (!IsEmptyRow(table[i]))
-            contacts.push_back(ReadRow(table[i], header, columns));
-    }
-    return contacts;
+    return [header, columns = FindColumns(header)](const QStringList &row) { return ReadRow(row, header, columns); };
 }

@@ -105,7 +105,7 @@ QStringList Row(const Contact &contact)
             row[column] = date;
     }
     for (const auto &[label, value] : contact.others)
-        noteLines.append(label + QLatin1String(": ") + value);
+        noteLines.append(label.isEmpty() ? value : label + QLatin1String(": ") + value);
 
     row[Notes] = contact.notes;
     if (!noteLines.isEmpty()) {
@@ -196,7 +196,7 @@ Contact ReadRow(const QStringList &row, const QStringList &header, const std::ve
         const QString value = fields[column].field == Field::Notes ? RawCell(row, column) : Cell(row, column);
         if (value.trimmed().isEmpty())
             continue;
-        const QString name = header[column].trimmed();
+        const QString &name = header[column];
         switch (fields[column].field) {
         case Field::FirstName: first = value; break;
         case Field::MiddleName: middle = value; break;
@@ -233,7 +233,7 @@ Contact ReadRow(const QStringList &row, const QStringList &header, const std::ve
     QStringList fallbacks;
     for (int column : fallbackColumns)
         fallbacks.append(Cell(row, column));
-    SetContactName(contact, QStringList({first, middle}).join(u' ').trimmed(), last, fallbacks);
+    SetContactName(contact, JoinedName(first, middle), last, fallbacks);
     KeepCellsBeyondHeader(contact, row, header.size());
     return contact;
 }
@@ -261,7 +261,7 @@ bool IsOutlookCsvHeader(const QStringList &header)
     bool everyColumnKnown = true;
     bool hasName = false;
     for (const QString &column : header) {
-        const QString name = column.trimmed();
+        const QString &name = column;
         if (ownColumns.contains(name))
             return true;
         const Field field = FieldOf(name).field;
@@ -272,22 +272,17 @@ bool IsOutlookCsvHeader(const QStringList &header)
     return everyColumnKnown && hasName;
 }
 
-std::vector<Contact> ReadOutlookCsvRows(const std::vector<QStringList> &table)
+CsvRowReader OutlookCsvRowReader(const QStringList &header)
 {
-    const QStringList &header = table.front();
     std::vector<ColumnField> fields;
     std::vector<int> fallbackColumns;
     for (int column = 0; column < header.size(); ++column) {
-        const QString name = header[column].trimmed();
+        const QString &name = header[column];
         fields.push_back(FieldOf(name));
         if (name == u"Nickname" || name == u"Company")
             fallbackColumns.push_back(column);
     }
-    std::vector<Contact> contacts;
-    contacts.reserve(table.size() - 1);
-    for (std::size_t i = 1; i < table.size(); ++i) {
-        if (!IsEmptyRow(table[i]))
-            contacts.push_back(ReadRow(table[i], header, fields, fallbackColumns));
-    }
-    return contacts;
+    return [header, fields, fallbackColumns](const QStringList &row) {
+        return ReadRow(row, header, fields, fallbackColumns);
+    };
 }

@@ -365,6 +365,12 @@ private slots:
         QTest::newRow("UTF-8 without one") << text.toUtf8();
         QTest::newRow("Windows-1252") << QByteArray("First Name,Last Name,Notes\r\nJ\xFCrgen,M\xFCller,5 \x80 \x96 \x84gut\x93\r\n");
         QTest::newRow("UTF-16 with a byte-order mark") << Utf16LittleEndian(text);
+        // The check for UTF-8 reads the file in pieces of 64 KiB; a character may span two.
+        QByteArray across = text.toUtf8();
+        const qsizetype rowStart = across.indexOf("\r\n") + 2; // "Jürgen": its "ü" one byte further
+        across.insert(rowStart, QByteArray(65535 - (rowStart + 1), '\n'));
+        QCOMPARE(across.indexOf("\xC3\xBC"), 65535);
+        QTest::newRow("UTF-8, a character across 64 KiB") << across;
     }
     void readsTheFilesEncoding()
     {
@@ -387,6 +393,9 @@ private slots:
         QTest::newRow("a zero byte in a row") << QByteArray("First Name,Notes\r\nA,x\0y\r\n", 24) << "Line 2";
         QTest::newRow("a zero byte in quotes") << QByteArray("First Name,Notes\r\nA,\"x\r\n\0y\"\r\n", 27) << "Line 3";
         QTest::newRow("a quoted field that never ends") << QByteArray("First Name,Notes\r\nA,\"x\r\nB,y\r\n") << "begins on line 2";
+        QTest::newRow("a row of commas") << QByteArray("First Name\r\n") + QByteArray(20000, ',') << "Line 2 holds more than 10000 fields";
+        QTest::newRow("an endless field")
+            << QByteArray("First Name,Notes\r\nA,\"") + QByteArray(2 << 20, 'x') + "\"\r\n" << "Line 2 holds a field of more than";
         QTest::newRow("more contacts than a book holds")
             << QByteArray("First Name\r\n") + QByteArray("A\r\n").repeated(MaxEntries + 1) << "more than 32,767 contacts";
     }
