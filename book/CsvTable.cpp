@@ -176,6 +176,8 @@ bool CsvReader::ReadRow(QStringList &row)
                 if (byte == '"') {
                     if (i + 1 < size && data[i + 1] == '"') {
                         joined.append(data + start, i + 1 - start);
+                        if (joined.size() > MaxFieldBytes)
+                            return FailAtLongField();
                         isJoined = true;
                         i += 2;
                         start = i;

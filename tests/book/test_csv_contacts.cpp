@@ -396,6 +396,8 @@ private slots:
         QTest::newRow("a row of commas") << QByteArray("First Name\r\n") + QByteArray(20000, ',') << "Line 2 holds more than 10000 fields";
         QTest::newRow("an endless field")
             << QByteArray("First Name,Notes\r\nA,\"") + QByteArray(2 << 20, 'x') + "\"\r\n" << "Line 2 holds a field of more than";
+        QTest::newRow("an endless field of doubled quotes")
+            << QByteArray("First Name,Notes\r\nA,\"") + QByteArray("x\"\"").repeated(1 << 20) << "Line 2 holds a field of more than";
         QTest::newRow("more contacts than a book holds")
             << QByteArray("First Name\r\n") + QByteArray("A\r\n").repeated(MaxEntries + 1) << "more than 32,767 contacts";
     }
