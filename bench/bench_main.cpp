@@ -1,6 +1,7 @@
 // Measures the operations whose cost grows with the book against the natural limit of each,
 // on a full book, and prints each as a ratio. Run by scripts/bench.sh; not part of the tests.
 
+#include "ContactsBench.h"
 #include "SampleBook.h"
 
 #include "app/Startup.h"
@@ -233,6 +234,12 @@ int main(int argc, char *argv[])
 {
     if (argc == 4 && QByteArray(argv[1]) == "--start")
         return startOnce(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toLongLong(), argc, argv);
+    if (argc == 3 && QByteArray(argv[1]) == "--import-peak")
+        return MeasureImportPeak(QString::fromLocal8Bit(argv[2]));
+    if (argc == 2 && QByteArray(argv[1]) == "--contacts") { // the contacts' rows alone
+        QCoreApplication app(argc, argv);
+        return BenchContacts(QCoreApplication::applicationFilePath()) ? 0 : 1;
+    }
 
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -358,5 +365,8 @@ int main(int argc, char *argv[])
     std::printf("%-16s %9.2f ms   to the %s; peak memory %ld KiB (a 2 GB sparse file whose records span it)\n",
                 "Sparse 2 GB", sparseStart.milliseconds, sparseStart.window ? "window" : "message",
                 sparseStart.peakKiB);
+
+    std::printf("\n");
+    allWithin &= BenchContacts(QCoreApplication::applicationFilePath());
     return allWithin ? 0 : 1;
 }

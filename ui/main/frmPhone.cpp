@@ -166,7 +166,9 @@ void frmPhone::buildMenus()
              {"mnuFileSave", QStringLiteral("&Save"), [this] { Save(); }},
              {"mnuFileEdit", QStringLiteral("&Edit"), [this] { OpenEditor(QStringLiteral("Edit")); }},
              {"mnuFileSort", QStringLiteral("S&ort"), [this] { Sort(); }},
-             {"mnuFileDelete", QStringLiteral("&Delete"), [this] { Delete(); }}});
+             {"mnuFileDelete", QStringLiteral("&Delete"), [this] { Delete(); }},
+             {"mnuFileImport", QStringLiteral("&Import..."), [this] { Import(); }},
+             {"mnuFileExport", QStringLiteral("E&xport..."), [this] { Export(); }}});
     addMenu("mnuInternet", QStringLiteral("Internet Access"),
             {{"mnuInternetYellow", QStringLiteral("&Yellow Pages"), [this] { OpenYellowPages(); }},
              {"mnuInternetPost", QStringLiteral("&Post Office"), [this] { OpenPostOffice(); }}});

@@ -162,7 +162,7 @@ private slots:
         }
         QCOMPARE(menus, (QStringList{
                             "mnuFile=&File: mnuFileNew=&New, mnuFileSave=&Save, mnuFileEdit=&Edit, mnuFileSort=S&ort, "
-                            "mnuFileDelete=&Delete",
+                            "mnuFileDelete=&Delete, mnuFileImport=&Import..., mnuFileExport=E&xport...",
                             "mnuInternet=Internet Access: mnuInternetYellow=&Yellow Pages, mnuInternetPost=&Post Office",
                             "mnuHelp=Help: mnuHelpHelp=&Help, mnuHelpAbout=&About"}));
     }
