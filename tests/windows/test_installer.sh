@@ -317,14 +317,16 @@ wait_for_page() {
     fail "the setup program shows no page with '$line'; last seen: $page"
     return 1
 }
+# The welcome and finish pages have no footer; every other page's names Tavorine 2.00.
 check_footer() {
-    grep -qx 'Static|Tavorine 2.00 Setup *' <<<"$page" || fail "the $1 page's footer is not 'Tavorine 2.00 Setup': $page"
     ! grep -qi 'nullsoft' <<<"$page" || fail "the $1 page names Nullsoft: $page"
+    [[ $1 == welcome || $1 == finish ]] || grep -qx 'Static|Tavorine 2.00 Setup *' <<<"$page" ||
+        fail "the $1 page's footer is not 'Tavorine 2.00 Setup': $page"
 }
 next_page() {
     local window
-    window=$(xdotool search --name "^$setup_title\$" | head -n 1)
-    xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window" 2>/dev/null || true
+    window=$(xdotool search --name "^$setup_title *\$" | head -n 1)
+    xdotool windowfocus --sync "$window" 2>/dev/null || true
     xdotool key Return
 }
 step "Tavorine-2.00-setup.exe by hand"
@@ -335,7 +337,7 @@ if wait_for_page 'Welcome to Tavorine Setup'; then
     for following in 'Choose Users' 'Choose Components' 'Choose Install Location' 'Completing Tavorine Setup'; do
         next_page
         wait_for_page "$following" || break
-        check_footer "'$following'"
+        if [[ $following == Completing* ]]; then check_footer finish; else check_footer "'$following'"; fi
     done
     grep -qx 'Button|&\?Run Tavorine|ticked' <<<"$page" || fail "the finish page has no ticked 'Run Tavorine': $page"
     next_page

@@ -1,5 +1,5 @@
 // Prints what a user sees of a window: for the shown top-level window titled by its
-// argument, each shown control as "class|text", with "|ticked" or "|not ticked" after a
+// argument (blanks after the title aside, which some of the setup program's pages add), each shown control as "class|text", with "|ticked" or "|not ticked" after a
 // check box. Exits with 1 when no such window is shown. For the setup program's test,
 // which reads its pages under Wine.
 
@@ -42,16 +42,35 @@ BOOL CALLBACK printControl(HWND control, LPARAM)
     return TRUE;
 }
 
+struct Search
+{
+    std::wstring title;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK findWindow(HWND window, LPARAM lParam)
+{
+    auto *search = reinterpret_cast<Search *>(lParam);
+    std::wstring title = textOf(window);
+    title.erase(title.find_last_not_of(L' ') + 1);
+    if (IsWindowVisible(window) && title == search->title) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t **argv)
 {
     if (argc != 2)
         return 2;
-    const HWND window = FindWindowW(nullptr, argv[1]);
-    if (!window || !IsWindowVisible(window))
+    Search search{argv[1]};
+    EnumWindows(findWindow, reinterpret_cast<LPARAM>(&search));
+    if (!search.found)
         return 1;
-    EnumChildWindows(window, printControl, 0);
+    EnumChildWindows(search.found, printControl, 0);
     std::fflush(stdout);
     return 0;
 }
