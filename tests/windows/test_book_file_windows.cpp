@@ -6,7 +6,7 @@
 // beside it.
 
 #include "BookFixture.h"
-#include "windows/FaultySystemCalls.h"
+#include "FaultySystemCalls.h"
 
 #include "platform/BookFileAccess.h"
 #include "platform/DurableFile.h"
