@@ -239,6 +239,23 @@ QString linksFollowed(const QString &path, DWORD &error)
     return withoutDevicePrefix(QString::fromWCharArray(final, int(length)));
 }
 
+// Windows takes names of up to 255 characters and paths of up to 32,767 (in the "\\?\"
+// form). A temporary's name adds 40 characters to the file's, whose name is cut short in it
+// where the whole would pass either limit, so that a file that Windows holds always gets
+// its temporary. Every writer cuts it alike, so the clearing finds the leftovers by it.
+QString nameForTemporaries(const QString &folder, const QString &fileName)
+{
+    constexpr int MaxNameLength = 255;
+    constexpr int MaxPathLength = 32767 - 1; // and its terminating null
+    const int added = int(TemporaryName::marked(QString(), TemporaryName::newRandom(), FileIdentity()).size());
+    const int folderLength = int(ExtendedLengthPath(folder).size()) + 1;
+    int kept = std::min({int(fileName.size()), MaxNameLength - added, MaxPathLength - folderLength - added});
+    kept = std::max(kept, 0);
+    if (kept > 0 && kept < fileName.size() && fileName.at(kept - 1).isHighSurrogate())
+        --kept; // never half a character
+    return fileName.left(kept);
+}
+
 // Removes the temporary files that writers killed part-way left behind: ordinary files
 // whose mark proves them a writer's of this program. It runs under the book's lock, which
 // every writer holds from before it makes its temporary file until the file is renamed into
@@ -425,10 +442,11 @@ Result replace(const QString &path, const QByteArray &bytes, const std::optional
     }
     if (lock.error())
         return failure(lock.error());
-    removeLeftoverTemporaries(folder, fileName);
+    const QString nameInTemporaries = nameForTemporaries(folder, fileName);
+    removeLeftoverTemporaries(folder, nameInTemporaries);
 
     QString temporary;
-    if ((error = writeTemporary(folder, fileName, bytes, kept, temporary)))
+    if ((error = writeTemporary(folder, nameInTemporaries, bytes, kept, temporary)))
         return failure(error);
 
     const FileIdentity found = FileIdentity::ofPath(target);

@@ -396,6 +396,38 @@ private slots:
         QCOMPARE(namesInFolder(folder), QStringList{BookFileName});
     }
 
+    // A file whose name is long, as a link's target may be, gets a temporary that Windows
+    // can name (255 characters at most), and the next save clears a killed save's leftover.
+    void aFileWithALongNameIsReplaced()
+    {
+        const QString folder = QDir(dir_.path()).filePath("long");
+        QVERIFY(QDir().mkpath(folder));
+        const QString name = QString(240, QLatin1Char('a'));
+        const QString path = QDir(folder).filePath(name);
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(OldBook);
+        }
+        {
+            FaultySystemCalls system;
+            system.before = [](SaveStep step) {
+                if (step == SaveStep::Replace)
+                    throw KilledSave{};
+            };
+            QVERIFY_THROWS_EXCEPTION(KilledSave, DurableFile::replace(path, "first"));
+        }
+        const QStringList leftover = namesInFolder(folder).filter(".tmp");
+        QCOMPARE(leftover.size(), 1);
+        QVERIFY2(leftover[0].size() <= 255, qPrintable(leftover[0]));
+        const DurableFile::Result result = DurableFile::replace(path, "second");
+        QVERIFY2(result.kind == DurableFile::Result::Replaced, qPrintable(result.reason));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("second"));
+        QCOMPARE(namesInFolder(folder), QStringList{name});
+    }
+
     void aBookChangedByAnotherProgramIsNotOverwritten()
     {
         PhoneBookStore book = changedBook(dir_.path());
