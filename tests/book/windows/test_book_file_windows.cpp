@@ -30,14 +30,17 @@ PhoneBookStore changedBook(const QString &directory)
     return book;
 }
 
-// Another program that holds the book open, letting others only read it.
+// Another program that holds the book open, letting others only read it, or, alone, letting
+// no one else open it.
 struct HeldOpen
 {
     QProcess holder;
-    explicit HeldOpen(const QString &path)
+    explicit HeldOpen(const QString &path, bool alone = false)
     {
-        holder.start(QDir(QCoreApplication::applicationDirPath()).filePath("hold_file.exe"),
-                     {QDir::toNativeSeparators(path)});
+        QStringList arguments{QDir::toNativeSeparators(path)};
+        if (alone)
+            arguments.append(QStringLiteral("alone"));
+        holder.start(QDir(QCoreApplication::applicationDirPath()).filePath("hold_file.exe"), arguments);
         holder.waitForReadyRead(30000);
     }
     bool holds() { return holder.readAll().startsWith("held"); }
@@ -148,6 +151,22 @@ private slots:
         }
         PhoneBookStore book = changedBook(dir_.path());
         QVERIFY(SaveBook(book, dir_.path()).ok()); // once it is closed there
+    }
+
+    // A book that another program holds for itself alone is in use, not damaged: the
+    // refusal says so, and the book is left as it was.
+    void aBookHeldByAnotherProgramAloneIsInUse()
+    {
+        {
+            HeldOpen other(bookPath(dir_.path()), true);
+            QVERIFY(other.holds());
+            PhoneBookStore book;
+            const BookFileResult result = LoadBook(book, dir_.path());
+            QCOMPARE(result.outcome, BookFileOutcome::Unreadable);
+            QCOMPARE(result.cause, UnreadableCause::InUse);
+            QVERIFY2(result.error.contains(SystemErrorText(ERROR_SHARING_VIOLATION)), qPrintable(result.error));
+        }
+        QCOMPARE(readBookFile(dir_.path()), OldBook);
     }
 
     void aReadOnlyBookIsLeftAndSaidSo()
