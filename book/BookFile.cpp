@@ -177,9 +177,10 @@ BookFileResult loadFile(PhoneBookStore &book, const QString &path)
     FileIdentity identity;
     for (int attempt = 0;; ++attempt) {
         if (attempt == ReadAttempts)
-            return unreadable(UnreadableCause::KeepsChanging, path, QStringLiteral("it kept changing while it was read; another program may be "
-                                                   "writing it. Nothing has been loaded. Close that program, or "
-                                                   "wait until it has finished, and start Tavorine again."));
+            return unreadable(UnreadableCause::KeepsChanging, path,
+                              QStringLiteral("it kept changing while it was read; another program may be writing "
+                                             "it. Nothing has been loaded. Close that program, or wait until it has "
+                                             "finished, and start Tavorine again."));
         if (attempt > 0)
             QThread::msleep(PauseBetweenReadsMs * attempt);
         Opening opening = BookFileAccess::openForReading(path);
@@ -216,10 +217,11 @@ BookFileResult loadFile(PhoneBookStore &book, const QString &path)
         qint64 size = 0;
         if (!readBookBytes(*opening.file, before->size, bytes, ended, size, error)) {
             if (size > LargestBookHeld)
-                return unreadable(UnreadableCause::TooLarge, path, QStringLiteral("its records take %1 MB, and this program holds books of up "
-                                                       "to %2 MB. The file has been left as it is.")
-                                            .arg(size >> 20)
-                                            .arg(LargestBookHeld >> 20));
+                return unreadable(UnreadableCause::TooLarge, path,
+                                  QStringLiteral("its records take %1 MB, and this program holds books of up to %2 "
+                                                 "MB. The file has been left as it is.")
+                                      .arg(size >> 20)
+                                      .arg(LargestBookHeld >> 20));
             return unreadable(path, error);
         }
         if (opening.file->identity(ended ? ShortFileQuietMs : 0) == before) {
@@ -250,7 +252,8 @@ BookFileResult LoadBook(PhoneBookStore &book, const QString &directory)
     try {
         return loadFile(book, path);
     } catch (const std::bad_alloc &) {
-        return unreadable(UnreadableCause::OutOfMemory, path, QStringLiteral("there is not enough memory to hold it."));
+        return unreadable(UnreadableCause::OutOfMemory, path,
+                          QStringLiteral("there is not enough memory to hold it."));
     }
 }
 
