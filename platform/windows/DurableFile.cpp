@@ -1,12 +1,12 @@
 #include "platform/DurableFile.h"
 
 #include "platform/SystemError.h"
+#include "platform/TemporaryName.h"
 #include "platform/windows/DurableFileCalls.h"
-#include "platform/windows/FileIdentity.h"
+#include "platform/windows/OpenFileIdentity.h"
 #include "platform/windows/NativePath.h"
 
 #include <QCryptographicHash>
-#include <QRandomGenerator>
 
 #include <algorithm>
 
@@ -143,48 +143,6 @@ QString linksFollowed(const QString &path, DWORD &error)
     return withoutDevicePrefix(QString::fromWCharArray(final, int(length)));
 }
 
-// A temporary file is named ".FILE.tavorine-RANDOM-MARK.tmp", where the mark is drawn from
-// the random part and from the file the name is given to (its volume and file index). A
-// user's file of that form, a copy of a temporary file or one brought from elsewhere has
-// other numbers, so the mark proves which files a writer of this program made.
-const QString TemporaryInfix = QStringLiteral(".tavorine-");
-const QString TemporarySuffix = QStringLiteral(".tmp");
-constexpr int RandomDigits = 8;
-constexpr int MarkDigits = 16;
-
-QString markOf(const QString &random, const FileIdentity &identity)
-{
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData("Tavorine temporary file");
-    hash.addData(random.toLatin1());
-    hash.addData(QByteArray::number(identity.device) + ':' + QByteArray::number(identity.inode));
-    return QString::fromLatin1(hash.result().left(MarkDigits / 2).toHex());
-}
-
-QString temporaryPrefix(const QString &fileName)
-{
-    return QLatin1Char('.') + fileName + TemporaryInfix;
-}
-
-bool isLowerHex(QStringView digits)
-{
-    return std::all_of(digits.begin(), digits.end(), [](QChar c) {
-        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
-    });
-}
-
-// Whether name has the form of a temporary file's name; random is then its random part.
-bool hasTemporaryForm(const QString &name, const QString &fileName, QString &random)
-{
-    const QString prefix = temporaryPrefix(fileName);
-    if (name.size() != prefix.size() + RandomDigits + 1 + MarkDigits + TemporarySuffix.size()
-        || !name.startsWith(prefix, Qt::CaseInsensitive) || !name.endsWith(TemporarySuffix, Qt::CaseInsensitive)
-        || name.at(prefix.size() + RandomDigits) != QLatin1Char('-'))
-        return false;
-    random = name.mid(prefix.size(), RandomDigits);
-    return isLowerHex(random) && isLowerHex(QStringView(name).mid(prefix.size() + RandomDigits + 1, MarkDigits));
-}
-
 // Removes the temporary files that writers killed part-way left behind: ordinary files
 // whose mark proves them a writer's of this program. It runs under the book's lock, which
 // every writer holds from before it makes its temporary file until the file is renamed into
@@ -193,14 +151,13 @@ bool hasTemporaryForm(const QString &name, const QString &fileName, QString &ran
 void removeLeftoverTemporaries(const QString &folder, const QString &fileName)
 {
     WIN32_FIND_DATAW found{};
-    const std::wstring pattern = NativePath(folder + QLatin1Char('\\') + temporaryPrefix(fileName) + "*" + TemporarySuffix);
+    const std::wstring pattern = NativePath(folder + QLatin1Char('\\') + TemporaryName::pattern(fileName));
     const HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
     if (search == INVALID_HANDLE_VALUE)
         return;
     do {
         const QString name = QString::fromWCharArray(found.cFileName);
-        QString random;
-        if (!hasTemporaryForm(name, fileName, random)
+        if (!TemporaryName::hasMarkedForm(name, fileName, Qt::CaseInsensitive)
             || found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
             continue;
         const std::wstring path = NativePath(folder + QLatin1Char('\\') + name);
@@ -212,7 +169,7 @@ void removeLeftoverTemporaries(const QString &folder, const QString &fileName)
                 continue;
             identity = IdentityOfHandle(file.handle);
         }
-        if (identity.exists && name.endsWith(markOf(random, identity) + TemporarySuffix))
+        if (TemporaryName::isMarked(name, fileName, identity, Qt::CaseInsensitive))
             DeleteFileW(path.c_str());
     } while (FindNextFileW(search, &found));
     FindClose(search);
@@ -291,10 +248,9 @@ DWORD writeTemporary(const QString &folder, const QString &fileName, const QByte
 {
     DurableFile::SystemCalls &calls = DurableFile::systemCalls();
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString random = QString::number(QRandomGenerator::global()->generate(), 16)
-                                   .rightJustified(RandomDigits, QLatin1Char('0'));
+        const QString random = TemporaryName::newRandom();
         // Made under a name without the mark, which needs the file, and renamed at once.
-        const QString unmarked = folder + QLatin1Char('\\') + temporaryPrefix(fileName) + random + TemporarySuffix;
+        const QString unmarked = folder + QLatin1Char('\\') + TemporaryName::unmarked(fileName, random);
         const HANDLE file = calls.createNew(NativePath(unmarked).c_str());
         if (file == INVALID_HANDLE_VALUE) {
             const DWORD error = GetLastError();
@@ -302,8 +258,7 @@ DWORD writeTemporary(const QString &folder, const QString &fileName, const QByte
                 continue;
             return error;
         }
-        temporary = folder + QLatin1Char('\\') + temporaryPrefix(fileName) + random + QLatin1Char('-')
-                    + markOf(random, IdentityOfHandle(file)) + TemporarySuffix;
+        temporary = folder + QLatin1Char('\\') + TemporaryName::marked(fileName, random, IdentityOfHandle(file));
         DWORD error = 0;
         if (!calls.rename(NativePath(unmarked).c_str(), NativePath(temporary).c_str())) {
             error = GetLastError();

@@ -111,6 +111,32 @@ private slots:
         QCOMPARE(readBookFile(dir_->path()),
                  bookFileBytes({{"Theirs", "", "", ""}, {"Added by root", "", "", ""}}));
     }
+
+    void anOwnerThatCannotBeGivenLeavesTheBookTheWritersWithItsPermissions()
+    {
+        if (::geteuid() != 0)
+            QSKIP("only root may save a book of another user's");
+        const passwd *nobody = getpwnam("nobody");
+        QVERIFY(nobody);
+        writeBookFile(dir_->path(), bookFileBytes({{"Theirs", "", "", ""}}));
+        const QByteArray path = QFile::encodeName(bookPath(dir_->path()));
+        QCOMPARE(::chown(path.constData(), nobody->pw_uid, getegid()), 0);
+        QCOMPARE(::chmod(path.constData(), 0640), 0);
+
+        PhoneBookStore book;
+        QVERIFY(LoadBook(book, dir_->path()).ok());
+        QVERIFY(book.AppendEntry({"Added by root", "", "", ""}));
+        {
+            // A file system that keeps no owners (a FAT stick) refuses every change of owner.
+            FaultySystemCalls system;
+            system.failures[SaveStep::GiveOwner] = EPERM;
+            QVERIFY(SaveBook(book, dir_->path()).ok());
+        }
+        const struct stat status = statusOf(bookPath(dir_->path()));
+        QCOMPARE(status.st_uid, ::geteuid());
+        QCOMPARE(status.st_mode & 07777, mode_t(0640));
+        QCOMPARE(readBookFile(dir_->path()), bookFileBytes({{"Theirs", "", "", ""}, {"Added by root", "", "", ""}}));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestBookFilePrivacy)

@@ -1,4 +1,4 @@
-#include "platform/FileIdentity_unix.h"
+#include "platform/posix/OpenFileIdentity.h"
 
 #include <QFile>
 

@@ -1,14 +1,14 @@
 #include "platform/BookFileAccess.h"
 
-#include "platform/DurableFile_unix.h"
-#include "platform/FileIdentity_unix.h"
-#include "platform/LinkChain.h"
+#include "platform/posix/DurableFileCalls.h"
+#include "platform/posix/OpenFileIdentity.h"
+#include "platform/posix/LinkChain.h"
 #include "platform/QuietIdentity.h"
+#include "platform/SystemError.h"
 
 #include <QFile>
 
 #include <cerrno>
-#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,7 +19,7 @@ namespace {
 
 SystemError systemError(int number)
 {
-    return {number, QString::fromLocal8Bit(std::strerror(number))};
+    return {number, SystemErrorText(number)};
 }
 
 FileKind kindOf(mode_t mode)
