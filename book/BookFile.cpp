@@ -3,6 +3,7 @@
 #include "platform/BookFileAccess.h"
 #include "platform/DurableFile.h"
 #include "platform/LargeMemory.h"
+#include "platform/SystemError.h"
 
 #include <QDir>
 #include <QThread>
@@ -39,25 +40,48 @@ constexpr qint64 LargestBookHeld = qint64(512) << 20;
 
 QString describe(const QString &path) { return QDir::toNativeSeparators(path); }
 
-BookFileResult unreadable(const QString &path, const QString &why)
+BookFileResult refused(UnreadableCause cause, const QString &sentence)
 {
-    return {BookFileOutcome::Unreadable,
-            QStringLiteral("The phone book \"%1\" cannot be read: %2").arg(describe(path), why)};
+    BookFileResult result(BookFileOutcome::Unreadable, sentence);
+    result.cause = cause;
+    return result;
+}
+
+BookFileResult unreadable(UnreadableCause cause, const QString &path, const QString &why)
+{
+    return refused(cause, QStringLiteral("The phone book \"%1\" cannot be read: %2").arg(describe(path), why));
+}
+
+// A failure the system reported, with its reason.
+BookFileResult unreadable(const QString &path, const SystemError &error)
+{
+    UnreadableCause cause = UnreadableCause::ReadFailed;
+    switch (CauseOfSystemError(error.number)) {
+    case SystemErrorCause::InUse:
+        cause = UnreadableCause::InUse;
+        break;
+    case SystemErrorCause::AccessDenied:
+        cause = UnreadableCause::AccessDenied;
+        break;
+    case SystemErrorCause::Other:
+        break;
+    }
+    return unreadable(cause, path, error.reason + '.');
 }
 
 BookFileResult notABook(const QString &path, const QString &what)
 {
-    return {BookFileOutcome::Unreadable, QStringLiteral("\"%1\" is not a phone book this program can read: %2 "
-                                                        "The file has been left as it is.")
-                                             .arg(describe(path), what)};
+    return refused(UnreadableCause::Damaged, QStringLiteral("\"%1\" is not a phone book this program can read: %2 "
+                                                            "The file has been left as it is.")
+                                                 .arg(describe(path), what));
 }
 
 BookFileResult linkToNothing(const QString &path, const QString &target)
 {
-    return {BookFileOutcome::Unreadable,
-            QStringLiteral("The phone book \"%1\" is a link to \"%2\", which does not exist. Nothing has been "
-                           "created; put the book back there, or remove the link to start a new book.")
-                .arg(describe(path), describe(target))};
+    return refused(UnreadableCause::LinkToNothing,
+                   QStringLiteral("The phone book \"%1\" is a link to \"%2\", which does not exist. Nothing has "
+                                  "been created; put the book back there, or remove the link to start a new book.")
+                       .arg(describe(path), describe(target)));
 }
 
 QString notAnOrdinaryFile(FileKind kind)
@@ -153,9 +177,10 @@ BookFileResult loadFile(PhoneBookStore &book, const QString &path)
     FileIdentity identity;
     for (int attempt = 0;; ++attempt) {
         if (attempt == ReadAttempts)
-            return unreadable(path, QStringLiteral("it kept changing while it was read; another program may be "
-                                                   "writing it. Nothing has been loaded. Close that program, or "
-                                                   "wait until it has finished, and start Tavorine again."));
+            return unreadable(UnreadableCause::KeepsChanging, path,
+                              QStringLiteral("it kept changing while it was read; another program may be writing "
+                                             "it. Nothing has been loaded. Close that program, or wait until it has "
+                                             "finished, and start Tavorine again."));
         if (attempt > 0)
             QThread::msleep(PauseBetweenReadsMs * attempt);
         Opening opening = BookFileAccess::openForReading(path);
@@ -173,9 +198,9 @@ BookFileResult loadFile(PhoneBookStore &book, const QString &path)
         case Opening::LinkToNothing:
             return linkToNothing(path, opening.linkEnd);
         case Opening::NotAnOrdinaryFile:
-            return unreadable(path, notAnOrdinaryFile(opening.kind));
+            return unreadable(UnreadableCause::NotAFile, path, notAnOrdinaryFile(opening.kind));
         case Opening::Failed:
-            return unreadable(path, opening.error.reason + '.');
+            return unreadable(path, opening.error);
         case Opening::Missing:
         case Opening::Opened:
             break;
@@ -192,11 +217,12 @@ BookFileResult loadFile(PhoneBookStore &book, const QString &path)
         qint64 size = 0;
         if (!readBookBytes(*opening.file, before->size, bytes, ended, size, error)) {
             if (size > LargestBookHeld)
-                return unreadable(path, QStringLiteral("its records take %1 MB, and this program holds books of up "
-                                                       "to %2 MB. The file has been left as it is.")
-                                            .arg(size >> 20)
-                                            .arg(LargestBookHeld >> 20));
-            return unreadable(path, error.reason + '.');
+                return unreadable(UnreadableCause::TooLarge, path,
+                                  QStringLiteral("its records take %1 MB, and this program holds books of up to %2 "
+                                                 "MB. The file has been left as it is.")
+                                      .arg(size >> 20)
+                                      .arg(LargestBookHeld >> 20));
+            return unreadable(path, error);
         }
         if (opening.file->identity(ended ? ShortFileQuietMs : 0) == before) {
             identity = *before;
@@ -226,7 +252,8 @@ BookFileResult LoadBook(PhoneBookStore &book, const QString &directory)
     try {
         return loadFile(book, path);
     } catch (const std::bad_alloc &) {
-        return unreadable(path, QStringLiteral("there is not enough memory to hold it."));
+        return unreadable(UnreadableCause::OutOfMemory, path,
+                          QStringLiteral("there is not enough memory to hold it."));
     }
 }
 

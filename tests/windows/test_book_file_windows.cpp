@@ -36,7 +36,8 @@ PhoneBookStore changedBook(const QString &directory)
     return book;
 }
 
-// Another program that holds the book open, letting others only read it.
+// Another program that holds the book open, letting others only read it, or, alone, letting
+// no one else open it.
 struct HeldOpen
 {
     QProcess holder;
@@ -45,7 +46,12 @@ struct HeldOpen
         holder.start(QDir(QCoreApplication::applicationDirPath()).filePath("hold_file.exe"), arguments);
         holder.waitForReadyRead(30000);
     }
-    explicit HeldOpen(const QString &path) : HeldOpen(QStringList{QDir::toNativeSeparators(path)}) {}
+    // Holds the file, letting others read it, or alone, letting no one else open it.
+    explicit HeldOpen(const QString &path, bool alone = false)
+        : HeldOpen(alone ? QStringList{QDir::toNativeSeparators(path), QStringLiteral("alone")}
+                         : QStringList{QDir::toNativeSeparators(path)})
+    {
+    }
     bool holds() { return holder.readAll().startsWith("held"); }
     ~HeldOpen()
     {
@@ -191,6 +197,22 @@ private slots:
         }
         PhoneBookStore book = changedBook(dir_.path());
         QVERIFY(SaveBook(book, dir_.path()).ok()); // once it is closed there
+    }
+
+    // A book that another program holds for itself alone is in use, not damaged: the
+    // refusal says so, and the book is left as it was.
+    void aBookHeldByAnotherProgramAloneIsInUse()
+    {
+        {
+            HeldOpen other(bookPath(dir_.path()), true);
+            QVERIFY(other.holds());
+            PhoneBookStore book;
+            const BookFileResult result = LoadBook(book, dir_.path());
+            QCOMPARE(result.outcome, BookFileOutcome::Unreadable);
+            QCOMPARE(result.cause, UnreadableCause::InUse);
+            QVERIFY2(result.error.contains(SystemErrorText(ERROR_SHARING_VIOLATION)), qPrintable(result.error));
+        }
+        QCOMPARE(readBookFile(dir_.path()), OldBook);
     }
 
     void aReadOnlyBookIsLeftAndSaidSo()

@@ -27,14 +27,14 @@ frmNewName::frmNewName(frmPhone &main) : QWidget(nullptr), main_(main)
     Twips::place(txtName, 960, 120, 4695, 375);
 
     Twips::placeLabel(makeLabel(this, "Label2", QStringLiteral("Phone Numbers"), labelFont), 240, 600);
-    txtDisplay = new MultiLineTextBox(this, "txtDisplay", false, MultiLineTextBox::ScrollBar::None);
+    txtDisplay = new MultiLineTextBox(this, "txtDisplay", false, MultiLineTextBox::ScrollBar::WhenTextIsTaller);
     txtDisplay->setToolTip(QStringLiteral("Enter Phone numbers here "));
     txtDisplay->setAccessibleName(QStringLiteral("Phone Numbers"));
     txtDisplay->setText(EntryTemplates::PhoneTemplate);
     Twips::place(txtDisplay, 120, 960, 5535, 2295);
 
     Twips::placeLabel(makeLabel(this, "Label3", QStringLiteral("Home Address and Email"), labelFont), 360, 3360);
-    txtAdd = new MultiLineTextBox(this, "txtAdd", false, MultiLineTextBox::ScrollBar::None);
+    txtAdd = new MultiLineTextBox(this, "txtAdd", false, MultiLineTextBox::ScrollBar::WhenTextIsTaller);
     txtAdd->setToolTip(QStringLiteral("Enter home address and Email here."));
     txtAdd->setAccessibleName(QStringLiteral("Home Address and Email"));
     txtAdd->setText(EntryTemplates::AddressTemplate);

@@ -86,7 +86,7 @@ void frmPhone::buildPhoneNumbersPage()
             ShowSelectedEntry();
     });
 
-    txtDisplay = new MultiLineTextBox(page, "txtDisplay", true, MultiLineTextBox::ScrollBar::None);
+    txtDisplay = new MultiLineTextBox(page, "txtDisplay", true, MultiLineTextBox::ScrollBar::WhenTextIsTaller);
     txtDisplay->setFont(textFont());
     txtDisplay->setToolTip(QStringLiteral("Phone Numbers will be displayed here"));
     txtDisplay->setAccessibleName(QStringLiteral("Phone Numbers"));
@@ -120,7 +120,7 @@ void frmPhone::buildAddressPage()
     Twips::place(txtAddName, 5040, 480, 2895, 375);
 
     Twips::placeLabel(makeLabel(page, "Label6", QStringLiteral("Home Address And Email"), textFont()), 600, 720);
-    txtAdd = new MultiLineTextBox(page, "txtAdd", true, MultiLineTextBox::ScrollBar::None);
+    txtAdd = new MultiLineTextBox(page, "txtAdd", true, MultiLineTextBox::ScrollBar::WhenTextIsTaller);
     txtAdd->setFont(textFont());
     txtAdd->setToolTip(QStringLiteral("Home address and Email Address"));
     txtAdd->setAccessibleName(QStringLiteral("Home Address And Email"));

@@ -64,7 +64,8 @@ private slots:
         for (QWidget *box : QList<QWidget *>{editor->txtName, editor->txtDisplay, editor->txtAdd, editor->txtNotes})
             QVERIFY(!box->property("readOnly").toBool());
         QCOMPARE(editor->txtNotes->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-        QCOMPARE(editor->txtDisplay->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QCOMPARE(editor->txtDisplay->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+        QCOMPARE(editor->txtAdd->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
         editor->Cancel();
     }
 
