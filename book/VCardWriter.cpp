@@ -32,51 +32,53 @@ void endLine(QByteArray &out, qsizetype start)
     out.append("\r\n", 2);
 }
 
-// The escapes of a text value: backslashes, commas and semicolons escaped and each line
-// break (CR LF, or a CR or LF alone) written as \n. Characters at or above 0x80 are left
-// to the caller. Returns whether c was a CR that takes the LF after it along.
-inline bool appendEscapedAscii(QByteArray &out, char c, bool lineFeedFollows)
-{
-    switch (c) {
-    case '\\': out.append("\\\\", 2); break;
-    case ',': out.append("\\,", 2); break;
-    case ';': out.append("\\;", 2); break;
-    case '\r':
-        out.append("\\n", 2);
-        return lineFeedFollows;
-    case '\n': out.append("\\n", 2); break;
-    default: out.append(c);
-    }
-    return false;
-}
-
-// Appends a text value's UTF-8 to out, escaped, encoding as it goes.
+// Appends a text value's UTF-8 to out, encoding as it goes, with its backslashes, commas and
+// semicolons escaped and each line break (CR LF, or a CR or LF alone) written as \n.
 void appendEscaped(QByteArray &out, QStringView text)
 {
     const qsizetype size = text.size();
+    const qsizetype start = out.size();
+    out.resize(start + 3 * size); // the most a UTF-16 code unit takes, escaped or encoded
+    char *to = out.data() + start;
     for (qsizetype i = 0; i < size; ++i) {
         const char16_t c = text[i].unicode();
-        if (c >= 0x80) {
-            if (QChar::isSurrogate(c)) { // rare: the rest as Qt encodes it, pairs and lone halves alike
-                const QByteArray utf8 = text.sliced(i).toUtf8();
-                for (qsizetype b = 0; b < utf8.size(); ++b) {
-                    if (appendEscapedAscii(out, utf8[b], b + 1 < utf8.size() && utf8[b + 1] == '\n'))
-                        ++b;
-                }
-                return;
+        if (c < 0x80) {
+            switch (c) {
+            case u'\\': *to++ = '\\'; *to++ = '\\'; break;
+            case u',': *to++ = '\\'; *to++ = ','; break;
+            case u';': *to++ = '\\'; *to++ = ';'; break;
+            case u'\r':
+                if (i + 1 < size && text[i + 1] == u'\n')
+                    ++i;
+                *to++ = '\\'; *to++ = 'n';
+                break;
+            case u'\n': *to++ = '\\'; *to++ = 'n'; break;
+            default: *to++ = char(c);
             }
-            if (c < 0x800) {
-                out.append(char(0xC0 | (c >> 6)));
-            } else {
-                out.append(char(0xE0 | (c >> 12)));
-                out.append(char(0x80 | ((c >> 6) & 0x3F)));
+        } else if (c < 0x800) {
+            *to++ = char(0xC0 | (c >> 6));
+            *to++ = char(0x80 | (c & 0x3F));
+        } else if (!QChar::isSurrogate(c)) {
+            *to++ = char(0xE0 | (c >> 12));
+            *to++ = char(0x80 | ((c >> 6) & 0x3F));
+            *to++ = char(0x80 | (c & 0x3F));
+        } else { // rare: the rest encoded as Qt encodes it, pairs and lone halves alike
+            out.truncate(to - out.constData());
+            const QByteArray rest = text.sliced(i).toUtf8();
+            for (qsizetype b = 0; b < rest.size(); ++b) {
+                const char byte = rest[b];
+                const bool escapes = byte == '\\' || byte == ',' || byte == ';';
+                if (escapes || byte == '\r' || byte == '\n')
+                    out.append('\\').append(escapes ? byte : 'n');
+                else
+                    out.append(byte);
+                if (byte == '\r' && b + 1 < rest.size() && rest[b + 1] == '\n')
+                    ++b;
             }
-            out.append(char(0x80 | (c & 0x3F)));
-            continue;
+            return;
         }
-        if (appendEscapedAscii(out, char(c), i + 1 < size && text[i + 1] == u'\n'))
-            ++i;
     }
+    out.truncate(to - out.constData());
 }
 
 // One content line of a text value.
@@ -136,9 +138,10 @@ const char *telProperty(ContactPhone::Kind kind)
 QUuid uidOf(const Contact &contact)
 {
     QByteArray texts;
+    texts.reserve(1024);
     const auto add = [&texts](const QString &text) {
         const QByteArray utf8 = text.toUtf8();
-        texts += QByteArray::number(utf8.size()) + ':' + utf8;
+        texts.append(QByteArray::number(utf8.size())).append(':').append(utf8);
     };
     if (contact.exact) {
         add(contact.exact->Name);
