@@ -6,27 +6,31 @@
 #include <QLocale>
 #include <QRegularExpression>
 
-#include <algorithm>
-
 namespace {
 
 const QString LineBreak = QStringLiteral("\r\n");
 
 // The lines of a text, whichever line break ends them; a break at the end starts no line.
-std::vector<QStringView> linesOf(QStringView text)
+void readLines(QStringView text, std::vector<QStringView> &lines)
 {
-    std::vector<QStringView> lines;
+    lines.clear();
     qsizetype start = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text[i] != u'\r' && text[i] != u'\n')
             continue;
-        lines.emplace_back(text.sliced(start, i - start));
+        lines.push_back(text.sliced(start, i - start));
         if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
             ++i;
         start = i + 1;
     }
     if (start < text.size())
-        lines.emplace_back(text.sliced(start));
+        lines.push_back(text.sliced(start));
+}
+
+std::vector<QStringView> linesOf(QStringView text)
+{
+    std::vector<QStringView> lines;
+    readLines(text, lines);
     return lines;
 }
 
@@ -40,6 +44,7 @@ QString joined(const std::vector<QStringView> &lines, QStringView separator)
     }
     return text;
 }
+
 
 const QStringList &allCaptions()
 {
@@ -71,37 +76,16 @@ bool isBlank(QStringView line)
     return line.trimmed().isEmpty();
 }
 
-void dropEmptyEnds(std::vector<QStringView> &lines)
-{
-    while (!lines.empty() && isBlank(lines.back()))
-        lines.pop_back();
-    const auto firstFilled = std::find_if_not(lines.begin(), lines.end(), isBlank);
-    lines.erase(lines.begin(), firstFilled);
-}
-
-// A caption with the lines up to the next caption, all of them views into the entry's text.
+// A caption with the lines up to the next caption: views into the entry's text, the lines
+// below it a range of the text's lines.
 struct Section
 {
     const QString *caption = nullptr; // null for the lines before the first caption
     QStringView line;                 // the caption's whole line
     QStringView onLine;               // what follows the caption on its line, trimmed
-    std::vector<QStringView> below;
+    size_t belowFirst = 0;
+    size_t belowEnd = 0;
 };
-
-std::vector<Section> sectionsOf(QStringView text)
-{
-    std::vector<Section> sections(1);
-    for (const QStringView line : linesOf(text)) {
-        const QString *caption = captionOf(line);
-        if (!caption) {
-            sections.back().below.push_back(line);
-            continue;
-        }
-        const QStringView rest = line.trimmed().sliced(caption->size()).trimmed();
-        sections.push_back({caption, line, rest, {}});
-    }
-    return sections;
-}
 
 // Reads the sections of the three texts into a contact.
 class EntryReader
@@ -111,7 +95,19 @@ public:
 
     void read(const QString &text)
     {
-        for (Section &section : sectionsOf(text))
+        readLines(text, lines_);
+        sections_.assign(1, Section());
+        for (size_t i = 0; i < lines_.size(); ++i) {
+            const QStringView line = lines_[i];
+            const QString *caption = captionOf(line);
+            if (!caption) {
+                sections_.back().belowEnd = i + 1;
+                continue;
+            }
+            const QStringView rest = line.trimmed().sliced(caption->size()).trimmed();
+            sections_.push_back({caption, line, rest, i + 1, i + 1});
+        }
+        for (Section &section : sections_)
             readSection(section);
     }
 
@@ -126,15 +122,16 @@ private:
             return;
         }
         // The value: on the caption's line, or else the non-empty lines below it.
-        std::vector<QStringView> values;
+        std::vector<QStringView> &values = values_;
+        values.clear();
         if (!section.onLine.isEmpty()) {
             values.push_back(section.onLine);
         } else {
-            for (const QStringView line : std::as_const(section.below)) {
-                if (!isBlank(line))
-                    values.push_back(line.trimmed());
+            for (size_t i = section.belowFirst; i < section.belowEnd; ++i) {
+                if (!isBlank(lines_[i]))
+                    values.push_back(lines_[i].trimmed());
             }
-            section.below.clear();
+            section.belowEnd = section.belowFirst;
         }
         toNotes(section, false); // lines below a value on the caption's line
         if (values.empty())
@@ -188,14 +185,21 @@ private:
     // Lines that no field takes, with their caption when it has something under it.
     void toNotes(Section &section, bool withCaption)
     {
-        dropEmptyEnds(section.below);
-        if (withCaption && section.caption && (!section.onLine.isEmpty() || !section.below.empty()))
+        // Empty lines at either end of the section are dropped.
+        while (section.belowEnd > section.belowFirst && isBlank(lines_[section.belowEnd - 1]))
+            --section.belowEnd;
+        while (section.belowFirst < section.belowEnd && isBlank(lines_[section.belowFirst]))
+            ++section.belowFirst;
+        if (withCaption && section.caption && (!section.onLine.isEmpty() || section.belowFirst < section.belowEnd))
             addNote(section.line.trimmed());
-        for (const QStringView line : std::as_const(section.below))
-            addNote(line);
+        for (size_t i = section.belowFirst; i < section.belowEnd; ++i)
+            addNote(lines_[i]);
     }
 
     Contact &contact_;
+    std::vector<QStringView> lines_; // of the text being read
+    std::vector<Section> sections_;
+    std::vector<QStringView> values_;
     QString notes_;
     bool hasNotes_ = false;
 };
