@@ -45,7 +45,6 @@ QString joined(const std::vector<QStringView> &lines, QStringView separator)
     return text;
 }
 
-
 const QStringList &allCaptions()
 {
     static const QStringList captions =
@@ -122,7 +121,7 @@ private:
             return;
         }
         // The value: on the caption's line, or else the non-empty lines below it.
-        std::vector<QStringView> &values = values_;
+        std::vector<QStringView> &values = values_; // reused from section to section
         values.clear();
         if (!section.onLine.isEmpty()) {
             values.push_back(section.onLine);
