@@ -149,6 +149,19 @@ bool BenchContacts(const QString &program)
     const qint64 fileBytes = QFileInfo(exportFile).size();
     std::printf("%-16s %d entries, %lld bytes of vCard\n", "", book.EntryCount(), qlonglong(fileBytes));
 
+    // The CSV exports have no target of their own; their times stand beside the vCard's.
+    const QString csvFile = QDir(folder.path()).filePath(QStringLiteral("contacts.csv"));
+    for (const auto &[name, format] : {std::pair{"Google CSV", ExchangeFormat::GoogleCsv}, std::pair{"Outlook CSV", ExchangeFormat::OutlookCsv}}) {
+        double best = 1e300;
+        for (int run = 0; run < 3; ++run)
+            best = std::min(best, elapsedMs([&] {
+                if (!WriteExportFile(csvFile, ExportContacts(book, format).bytes).isEmpty())
+                    std::abort();
+            }));
+        std::printf("%-16s %9.2f ms   export of the same book, file written; %lld bytes\n", name, best,
+                    qlonglong(QFileInfo(csvFile).size()));
+    }
+
     Pair import = bestOfPair(5, [&] {
         PhoneBookStore into = freshBook();
         const ImportPlan plan = PlanImport(exportFile, into);

@@ -11,21 +11,38 @@ namespace {
 const QString LineBreak = QStringLiteral("\r\n");
 
 // The lines of a text, whichever line break ends them; a break at the end starts no line.
-QStringList linesOf(const QString &text)
+void readLines(QStringView text, std::vector<QStringView> &lines)
 {
-    QStringList lines;
+    lines.clear();
     qsizetype start = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text[i] != u'\r' && text[i] != u'\n')
             continue;
-        lines.append(text.mid(start, i - start));
+        lines.push_back(text.sliced(start, i - start));
         if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
             ++i;
         start = i + 1;
     }
     if (start < text.size())
-        lines.append(text.mid(start));
+        lines.push_back(text.sliced(start));
+}
+
+std::vector<QStringView> linesOf(QStringView text)
+{
+    std::vector<QStringView> lines;
+    readLines(text, lines);
     return lines;
+}
+
+QString joined(const std::vector<QStringView> &lines, QStringView separator)
+{
+    QString text;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            text += separator;
+        text += lines[i];
+    }
+    return text;
 }
 
 const QStringList &allCaptions()
@@ -35,54 +52,39 @@ const QStringList &allCaptions()
     return captions;
 }
 
-// The caption that a line begins with, ignoring blanks before it and the case of its letters.
-QString captionOf(const QString &line)
+// The caption that a line begins with, ignoring blanks before it and the case of its letters;
+// null when it begins with none.
+const QString *captionOf(QStringView line)
 {
     qsizetype first = 0;
     while (first < line.size() && line[first].isSpace())
         ++first;
     // Most lines are values: only a letter that begins a caption can begin one.
-    if (first == line.size() || !QStringLiteral("ABCEFHNOPSWZ").contains(line[first].toUpper()))
-        return {};
-    const QStringView start = QStringView(line).sliced(first);
+    if (first == line.size() || !QStringView(u"ABCEFHNOPSWZ").contains(line[first].toUpper()))
+        return nullptr;
+    const QStringView start = line.sliced(first);
     for (const QString &caption : allCaptions()) {
         if (start.startsWith(caption, Qt::CaseInsensitive))
-            return caption;
+            return &caption;
     }
-    return {};
+    return nullptr;
 }
 
-void dropEmptyEnds(QStringList &lines)
+bool isBlank(QStringView line)
 {
-    while (!lines.isEmpty() && lines.first().trimmed().isEmpty())
-        lines.removeFirst();
-    while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
-        lines.removeLast();
+    return line.trimmed().isEmpty();
 }
 
-// A caption with the lines up to the next caption.
+// A caption with the lines up to the next caption: views into the entry's text, the lines
+// below it a range of the text's lines.
 struct Section
 {
-    QString caption;  // empty for the lines before the first caption
-    QString line;     // the caption's whole line
-    QString onLine;   // what follows the caption on its line, trimmed
-    QStringList below;
+    const QString *caption = nullptr; // null for the lines before the first caption
+    QStringView line;                 // the caption's whole line
+    QStringView onLine;               // what follows the caption on its line, trimmed
+    size_t belowFirst = 0;
+    size_t belowEnd = 0;
 };
-
-std::vector<Section> sectionsOf(const QString &text)
-{
-    std::vector<Section> sections(1);
-    for (const QString &line : linesOf(text)) {
-        const QString caption = captionOf(line);
-        if (caption.isEmpty()) {
-            sections.back().below.append(line);
-            continue;
-        }
-        const QString rest = line.trimmed().mid(caption.size()).trimmed();
-        sections.push_back({caption, line, rest, {}});
-    }
-    return sections;
-}
 
 // Reads the sections of the three texts into a contact.
 class EntryReader
@@ -92,62 +94,76 @@ public:
 
     void read(const QString &text)
     {
-        for (Section &section : sectionsOf(text))
+        readLines(text, lines_);
+        sections_.assign(1, Section());
+        for (size_t i = 0; i < lines_.size(); ++i) {
+            const QStringView line = lines_[i];
+            const QString *caption = captionOf(line);
+            if (!caption) {
+                sections_.back().belowEnd = i + 1;
+                continue;
+            }
+            const QStringView rest = line.trimmed().sliced(caption->size()).trimmed();
+            sections_.push_back({caption, line, rest, i + 1, i + 1});
+        }
+        for (Section &section : sections_)
             readSection(section);
     }
 
-    void finish() { contact_.notes = notes_.join(LineBreak); }
+    void finish() { contact_.notes = std::move(notes_); }
 
 private:
     void readSection(Section &section)
     {
         using namespace EntryTemplates;
-        if (section.caption.isEmpty() || section.caption == Other || section.caption == Notes) {
+        if (!section.caption || *section.caption == Other || *section.caption == Notes) {
             toNotes(section, true);
             return;
         }
         // The value: on the caption's line, or else the non-empty lines below it.
-        QStringList values;
+        std::vector<QStringView> &values = values_; // reused from section to section
+        values.clear();
         if (!section.onLine.isEmpty()) {
-            values.append(section.onLine);
+            values.push_back(section.onLine);
         } else {
-            for (const QString &line : std::as_const(section.below)) {
-                if (!line.trimmed().isEmpty())
-                    values.append(line.trimmed());
+            for (size_t i = section.belowFirst; i < section.belowEnd; ++i) {
+                if (!isBlank(lines_[i]))
+                    values.push_back(lines_[i].trimmed());
             }
-            section.below.clear();
+            section.belowEnd = section.belowFirst;
         }
         toNotes(section, false); // lines below a value on the caption's line
-        if (values.isEmpty())
+        if (values.empty())
             return;
-        const QString &caption = section.caption;
+        const QString &caption = *section.caption;
         using Kind = ContactPhone::Kind;
         const std::pair<const QString *, Kind> phoneKinds[] = {
             {&HomePhone, Kind::Home}, {&CellPhone, Kind::Cell}, {&WorkPhone, Kind::Work}, {&Pager, Kind::Pager}, {&Fax, Kind::Fax}};
         for (const auto &[phoneCaption, kind] : phoneKinds) {
             if (caption == *phoneCaption) {
-                for (const QString &number : std::as_const(values))
-                    contact_.phones.push_back({kind, {}, number});
+                for (const QStringView number : std::as_const(values))
+                    contact_.phones.push_back({kind, {}, number.toString()});
                 return;
             }
         }
         if (caption == Email) {
-            contact_.emails += values;
+            for (const QStringView email : std::as_const(values))
+                contact_.emails.append(email.toString());
         } else if (caption == Address) {
-            append(contact_.street, values.join(LineBreak), LineBreak);
+            append(contact_.street, joined(values, LineBreak), LineBreak);
         } else if (caption == City) {
-            append(contact_.city, values.join(u' '), QStringLiteral(" "));
+            append(contact_.city, joined(values, u" "), QStringLiteral(" "));
         } else if (caption == State) {
-            append(contact_.region, values.join(u' '), QStringLiteral(" "));
+            append(contact_.region, joined(values, u" "), QStringLiteral(" "));
         } else if (caption == Zip) {
-            append(contact_.postalCode, values.join(u' '), QStringLiteral(" "));
+            append(contact_.postalCode, joined(values, u" "), QStringLiteral(" "));
         } else {
             QString &date = caption == BirthDay ? contact_.birthday : contact_.anniversary;
-            const QString read = ReadDate(values.join(u' '));
+            const QString read = ReadDate(joined(values, u" "));
             if (date.isEmpty() && !read.isEmpty())
                 date = read;
             else // a date that is no date, or a second one, is kept as written
-                notes_.append(caption + u' ' + values.join(LineBreak));
+                addNote(caption + u' ' + joined(values, LineBreak));
         }
     }
 
@@ -156,23 +172,41 @@ private:
         field += (field.isEmpty() ? QString() : separator) + value;
     }
 
+    // Notes are lines joined by CR LF; an empty line among them counts as one.
+    void addNote(QStringView line)
+    {
+        if (hasNotes_)
+            notes_ += LineBreak;
+        notes_ += line;
+        hasNotes_ = true;
+    }
+
     // Lines that no field takes, with their caption when it has something under it.
     void toNotes(Section &section, bool withCaption)
     {
-        dropEmptyEnds(section.below);
-        if (withCaption && !section.caption.isEmpty() && (!section.onLine.isEmpty() || !section.below.isEmpty()))
-            notes_.append(section.line.trimmed());
-        notes_ += section.below;
+        // Empty lines at either end of the section are dropped.
+        while (section.belowEnd > section.belowFirst && isBlank(lines_[section.belowEnd - 1]))
+            --section.belowEnd;
+        while (section.belowFirst < section.belowEnd && isBlank(lines_[section.belowFirst]))
+            ++section.belowFirst;
+        if (withCaption && section.caption && (!section.onLine.isEmpty() || section.belowFirst < section.belowEnd))
+            addNote(section.line.trimmed());
+        for (size_t i = section.belowFirst; i < section.belowEnd; ++i)
+            addNote(lines_[i]);
     }
 
     Contact &contact_;
-    QStringList notes_;
+    std::vector<QStringView> lines_; // of the text being read
+    std::vector<Section> sections_;
+    std::vector<QStringView> values_;
+    QString notes_;
+    bool hasNotes_ = false;
 };
 
 // The lines of a text with its line breaks made CR LF, as the editor writes them.
 QString withEditorLineBreaks(const QString &text)
 {
-    return linesOf(text).join(LineBreak);
+    return joined(linesOf(text), LineBreak);
 }
 
 // A caption and its values, as the user would type them into its template.
@@ -224,7 +258,7 @@ QString nameOf(const Contact &contact)
                        ? nonEmpty({contact.familyName.trimmed(), contact.givenName.trimmed()}).join(QStringLiteral(", "))
                        : contact.formattedName;
     // A name is one line: the editor's Name box turns a line break into a blank.
-    return linesOf(name).join(u' ');
+    return joined(linesOf(name), u" ");
 }
 
 } // namespace
@@ -311,14 +345,18 @@ QString ReadDate(const QString &text)
     static const QRegularExpression dotted(QStringLiteral("^(\\d{1,2})\\.(\\d{1,2})\\.(\\d{4})$"));
     static const QRegularExpression monthFirst(QStringLiteral("^([A-Za-z]+)\\.? (\\d{1,2}),? (\\d{4})$"));
     static const QRegularExpression dayFirst(QStringLiteral("^(\\d{1,2}) ([A-Za-z]+)\\.?,? (\\d{4})$"));
+    // Each form is tried only when the text has its cheap marks, since most texts are no date.
+    const auto isDigit = [&date](qsizetype at) { return at < date.size() && date[at] >= u'0' && date[at] <= u'9'; };
+    const bool startsWithDigit = isDigit(0);
+    const bool hasBlank = date.contains(u' ');
     QRegularExpressionMatch m;
-    if ((m = iso.match(date)).hasMatch())
+    if (isDigit(0) && isDigit(1) && isDigit(2) && isDigit(3) && (m = iso.match(date)).hasMatch())
         return asDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    if ((m = noYear.match(date)).hasMatch())
+    if (date.startsWith(QLatin1String("--")) && (m = noYear.match(date)).hasMatch())
         return asDate(0, m.captured(1).toInt(), m.captured(2).toInt());
-    if ((m = us.match(date)).hasMatch())
+    if (startsWithDigit && date.contains(u'/') && (m = us.match(date)).hasMatch())
         return asDate(m.captured(3).toInt(), m.captured(1).toInt(), m.captured(2).toInt());
-    if ((m = dotted.match(date)).hasMatch())
+    if (startsWithDigit && isDigit(date.size() - 1) && (m = dotted.match(date)).hasMatch())
         return asDate(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
     const auto monthNumber = [](const QString &name) {
         const QLocale english(QLocale::English);
@@ -329,9 +367,9 @@ QString ReadDate(const QString &text)
         }
         return 0;
     };
-    if ((m = monthFirst.match(date)).hasMatch() && monthNumber(m.captured(1)))
+    if (!startsWithDigit && hasBlank && (m = monthFirst.match(date)).hasMatch() && monthNumber(m.captured(1)))
         return asDate(m.captured(3).toInt(), monthNumber(m.captured(1)), m.captured(2).toInt());
-    if ((m = dayFirst.match(date)).hasMatch() && monthNumber(m.captured(2)))
+    if (startsWithDigit && hasBlank && (m = dayFirst.match(date)).hasMatch() && monthNumber(m.captured(2)))
         return asDate(m.captured(3).toInt(), monthNumber(m.captured(2)), m.captured(1).toInt());
     return {};
 }

@@ -9,48 +9,85 @@ const QUuid UidNamespace(QStringLiteral("{5c1f3b0e-7a52-4d0c-9c39-2f4b8e1d6a70}"
 
 constexpr int FoldOctets = 75;
 
-// Appends one content line, folded: no line longer than 75 octets, each further line
-// starting with a blank, and never a cut inside a UTF-8 sequence.
-void appendLine(QByteArray &out, const QByteArray &line)
+// Ends the content line that begins at start in out, folded: no line longer than 75 octets,
+// each further line starting with a blank, and never a cut inside a UTF-8 sequence.
+void endLine(QByteArray &out, qsizetype start)
 {
-    qsizetype at = 0;
-    int room = FoldOctets;
-    while (line.size() - at > room) {
-        qsizetype cut = at + room;
-        while ((uchar(line[cut]) & 0xC0) == 0x80) // a UTF-8 continuation byte
-            --cut;
-        out.append(line.constData() + at, cut - at);
-        out.append("\r\n ", 3);
-        at = cut;
-        room = FoldOctets - 1;
+    if (out.size() - start > FoldOctets) { // the few long lines are folded once whole
+        const QByteArray line = out.sliced(start);
+        out.truncate(start);
+        qsizetype at = 0;
+        int room = FoldOctets;
+        while (line.size() - at > room) {
+            qsizetype cut = at + room;
+            while ((uchar(line[cut]) & 0xC0) == 0x80) // a UTF-8 continuation byte
+                --cut;
+            out.append(line.constData() + at, cut - at);
+            out.append("\r\n ", 3);
+            at = cut;
+            room = FoldOctets - 1;
+        }
+        out.append(line.constData() + at, line.size() - at);
     }
-    out.append(line.constData() + at, line.size() - at);
     out.append("\r\n", 2);
 }
 
-// A text value with its backslashes, commas and semicolons escaped and each line break
-// (CR LF, or a CR or LF alone) written as \n.
-QByteArray escaped(const QString &text)
+// Appends a text value's UTF-8 to out, encoding as it goes, with its backslashes, commas and
+// semicolons escaped and each line break (CR LF, or a CR or LF alone) written as \n.
+void appendEscaped(QByteArray &out, QStringView text)
 {
-    const QByteArray utf8 = text.toUtf8();
-    QByteArray out;
-    out.reserve(utf8.size() + 16);
-    for (qsizetype i = 0; i < utf8.size(); ++i) {
-        const char c = utf8[i];
-        switch (c) {
-        case '\\': out.append("\\\\"); break;
-        case ',': out.append("\\,"); break;
-        case ';': out.append("\\;"); break;
-        case '\r':
-            if (i + 1 < utf8.size() && utf8[i + 1] == '\n')
-                ++i;
-            out.append("\\n");
-            break;
-        case '\n': out.append("\\n"); break;
-        default: out.append(c);
+    const qsizetype size = text.size();
+    const qsizetype start = out.size();
+    out.resize(start + 3 * size); // the most a UTF-16 code unit takes, escaped or encoded
+    char *to = out.data() + start;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x80) {
+            switch (c) {
+            case u'\\': *to++ = '\\'; *to++ = '\\'; break;
+            case u',': *to++ = '\\'; *to++ = ','; break;
+            case u';': *to++ = '\\'; *to++ = ';'; break;
+            case u'\r':
+                if (i + 1 < size && text[i + 1] == u'\n')
+                    ++i;
+                *to++ = '\\'; *to++ = 'n';
+                break;
+            case u'\n': *to++ = '\\'; *to++ = 'n'; break;
+            default: *to++ = char(c);
+            }
+        } else if (c < 0x800) {
+            *to++ = char(0xC0 | (c >> 6));
+            *to++ = char(0x80 | (c & 0x3F));
+        } else if (!QChar::isSurrogate(c)) {
+            *to++ = char(0xE0 | (c >> 12));
+            *to++ = char(0x80 | ((c >> 6) & 0x3F));
+            *to++ = char(0x80 | (c & 0x3F));
+        } else { // rare: the rest encoded as Qt encodes it, pairs and lone halves alike
+            out.truncate(to - out.constData());
+            const QByteArray rest = text.sliced(i).toUtf8();
+            for (qsizetype b = 0; b < rest.size(); ++b) {
+                const char byte = rest[b];
+                const bool escapes = byte == '\\' || byte == ',' || byte == ';';
+                if (escapes || byte == '\r' || byte == '\n')
+                    out.append('\\').append(escapes ? byte : 'n');
+                else
+                    out.append(byte);
+                if (byte == '\r' && b + 1 < rest.size() && rest[b + 1] == '\n')
+                    ++b;
+            }
+            return;
         }
     }
-    return out;
+    out.truncate(to - out.constData());
+}
+
+// One content line of a text value.
+void appendTextLine(QByteArray &out, const char *property, QStringView value)
+{
+    const qsizetype start = out.size();
+    out.append(property);
+    appendEscaped(out, value);
+    endLine(out, start);
 }
 
 // Whether escaping gives the text back exactly: it has no control character but tabs and
@@ -73,13 +110,19 @@ bool escapesExactly(const QString &text)
 // One of the entry's texts whole: escaped where that is exact, otherwise as base64 of its UTF-8.
 void appendExact(QByteArray &out, const char *property, const QString &text)
 {
-    if (escapesExactly(text))
-        appendLine(out, property + (':' + escaped(text)));
-    else
-        appendLine(out, property + (";ENCODING=b:" + text.toUtf8().toBase64()));
+    const qsizetype start = out.size();
+    out.append(property);
+    if (escapesExactly(text)) {
+        out.append(':');
+        appendEscaped(out, text);
+    } else {
+        out.append(";ENCODING=b:");
+        out.append(text.toUtf8().toBase64());
+    }
+    endLine(out, start);
 }
 
-QByteArray telProperty(ContactPhone::Kind kind)
+const char *telProperty(ContactPhone::Kind kind)
 {
     switch (kind) {
     case ContactPhone::Kind::Home: return "TEL;TYPE=HOME,VOICE:";
@@ -95,9 +138,10 @@ QByteArray telProperty(ContactPhone::Kind kind)
 QUuid uidOf(const Contact &contact)
 {
     QByteArray texts;
+    texts.reserve(1024);
     const auto add = [&texts](const QString &text) {
         const QByteArray utf8 = text.toUtf8();
-        texts += QByteArray::number(utf8.size()) + ':' + utf8;
+        texts.append(QByteArray::number(utf8.size())).append(':').append(utf8);
     };
     if (contact.exact) {
         add(contact.exact->Name);
@@ -119,23 +163,36 @@ QUuid uidOf(const Contact &contact)
 
 void AppendVCard(QByteArray &out, const Contact &contact)
 {
-    out.append("BEGIN:VCARD\r\nVERSION:3.0\r\n");
-    appendLine(out, "UID:urn:uuid:" + uidOf(contact).toByteArray(QUuid::WithoutBraces));
-    appendLine(out, "FN:" + escaped(contact.formattedName));
-    appendLine(out, "N:" + escaped(contact.familyName) + ';' + escaped(contact.givenName) + ";;;");
+    out.append("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:urn:uuid:");
+    out.append(uidOf(contact).toByteArray(QUuid::WithoutBraces));
+    out.append("\r\n");
+    appendTextLine(out, "FN:", contact.formattedName);
+    qsizetype start = out.size();
+    out.append("N:");
+    appendEscaped(out, contact.familyName);
+    out.append(';');
+    appendEscaped(out, contact.givenName);
+    out.append(";;;");
+    endLine(out, start);
     for (const ContactPhone &phone : contact.phones)
-        appendLine(out, telProperty(phone.kind) + escaped(phone.number));
-    if (!contact.street.isEmpty() || !contact.city.isEmpty() || !contact.region.isEmpty() || !contact.postalCode.isEmpty())
-        appendLine(out, "ADR;TYPE=HOME:;;" + escaped(contact.street) + ';' + escaped(contact.city) + ';'
-                            + escaped(contact.region) + ';' + escaped(contact.postalCode) + ';');
+        appendTextLine(out, telProperty(phone.kind), phone.number);
+    if (!contact.street.isEmpty() || !contact.city.isEmpty() || !contact.region.isEmpty() || !contact.postalCode.isEmpty()) {
+        start = out.size();
+        out.append("ADR;TYPE=HOME:;;");
+        for (const QString *component : {&contact.street, &contact.city, &contact.region, &contact.postalCode}) {
+            appendEscaped(out, *component);
+            out.append(';');
+        }
+        endLine(out, start);
+    }
     for (const QString &email : contact.emails)
-        appendLine(out, "EMAIL;TYPE=INTERNET:" + escaped(email));
+        appendTextLine(out, "EMAIL;TYPE=INTERNET:", email);
     if (!contact.birthday.isEmpty())
-        appendLine(out, "BDAY:" + escaped(contact.birthday));
+        appendTextLine(out, "BDAY:", contact.birthday);
     if (!contact.anniversary.isEmpty())
-        appendLine(out, "X-ANNIVERSARY:" + escaped(contact.anniversary));
+        appendTextLine(out, "X-ANNIVERSARY:", contact.anniversary);
     if (!contact.notes.isEmpty())
-        appendLine(out, "NOTE:" + escaped(contact.notes));
+        appendTextLine(out, "NOTE:", contact.notes);
     if (contact.exact) {
         // FN carries the name, unless it has characters that escaping cannot give back.
         if (!escapesExactly(contact.exact->Name) || contact.exact->Name != contact.formattedName)

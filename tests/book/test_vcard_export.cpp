@@ -122,6 +122,10 @@ private slots:
             << PhoneEntry{"Vague", {}, lines({"", "BirthDay: next spring", "", "Anniversry: 2/30/2001", "", "Other:", "", "Notes:", "hi"}), {}}
             << "Vague" << QStringList{"Vague", ""} << QStringList{} << QStringList{} << QStringList{} << none << none
             << "BirthDay: next spring\nAnniversry: 2/30/2001\nNotes:\nhi";
+        QTest::newRow("a character beyond the BMP with escapes after it")
+            << PhoneEntry{"Cake", {}, lines({"Notes:", QStringLiteral("\U0001F382 cake, candles; a\\b")}), {}}
+            << "Cake" << QStringList{"Cake", ""} << QStringList{} << QStringList{} << QStringList{} << none << none
+            << QStringLiteral("Notes:\n\U0001F382 cake, candles; a\\b");
         QTest::newRow("lines under no caption and several e-mails")
             << PhoneEntry{"Free", lines({"somewhere", "", "Email:", "a@example.com", "b@example.com"}), {}, lines({"call after 6"})}
             << "Free" << QStringList{"Free", ""} << QStringList{} << QStringList{} << QStringList{"a@example.com", "b@example.com"}
