@@ -176,7 +176,9 @@ private slots:
         QCOMPARE(run.out, "");
         QVERIFY2(isOneErrorLine(run.err), qPrintable(run.err));
         QFETCH(QString, error);
-        QCOMPARE(run.err.mid(run.err.indexOf(": ") + 2).chopped(1), error);
+        // The line reaches a pipe in the system's 8-bit encoding, which on Windows is the ANSI
+        // code page: a character it lacks arrives as the system's nearest one.
+        QCOMPARE(run.err.mid(run.err.indexOf(": ") + 2).chopped(1), QString::fromLocal8Bit(error.toLocal8Bit()));
         QCOMPARE(readBookFile(folder.path()), bookFileBytes(Book));
     }
 
