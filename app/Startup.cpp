@@ -62,19 +62,20 @@ QString nextStep(const QString &bookDirectory)
 
 frmPhone *OpenMainWindow(PhoneBookStore &book, Platform &platform)
 {
-    // Where the book lives is decided once: the folder it is read from is the one it is saved to.
-    const QString bookDirectory = platform.BookDirectory();
-    BookReading reading(bookDirectory);
+    // Where the book lives is decided once, for the whole run.
+    const BookFolders folders = platform.BookLocation();
+    BookReading reading(folders.readFrom);
     auto *window = new frmPhone(book, platform);
     const BookFileResult loaded = reading.finish();
     if (!loaded.ok()) {
         delete window;
-        const QString advice = nextStep(bookDirectory);
+        const QString advice =
+            loaded.outcome == BookFileOutcome::UntrustedLink ? QString() : nextStep(folders.readFrom);
         platform.ShowMessage(nullptr, advice.isEmpty() ? loaded.error : loaded.error + QStringLiteral("\n\n") + advice);
         return nullptr;
     }
     book.TakeBook(std::move(reading.book()));
-    window->LoadStep(bookDirectory);
+    window->LoadStep(folders);
     window->show();
     return window;
 }

@@ -1,15 +1,17 @@
 #include "platform/DurableFile.h"
 
 #include "platform/DurableFile_unix.h"
+#include "platform/FileAttributes_unix.h"
 #include "platform/FileIdentity_unix.h"
 #include "platform/LinkChain.h"
+#include "platform/SystemPath_unix.h"
 
 #include <QCryptographicHash>
-#include <QFile>
 #include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
@@ -112,26 +114,33 @@ Result failure(int error)
 }
 
 // A temporary file is named ".FILE.tavorine-RANDOM-MARK.tmp", where the mark is drawn from
-// the random part and from the file the name is given to (its device and inode). A user's
-// file of that form, a copy of a temporary file or one brought from elsewhere has other
-// numbers, so the mark proves which files a writer of this program made.
+// the random part, from the folder it is made in (its device and inode) and from the file's
+// name. The name is whole before the file is made, so the file never has another one, and
+// the clearing proves any temporary file its own from the moment it exists. A user's file
+// of that form, or a temporary file copied or moved from another folder, has another mark.
+// A file name too long to leave room for the rest is cut short in the temporary's; the mark,
+// drawn from the whole name, still tells the temporaries of two such names apart.
 constexpr char TemporaryInfix[] = ".tavorine-";
 constexpr char TemporarySuffix[] = ".tmp";
 constexpr int RandomDigits = 8;
 constexpr int MarkDigits = 16;
+constexpr int LongestName = NAME_MAX;
+constexpr int FileNameRoom =
+    LongestName - (1 + int(sizeof TemporaryInfix - 1) + RandomDigits + 1 + MarkDigits + int(sizeof TemporarySuffix - 1));
 
-QByteArray markOf(const QByteArray &random, const struct stat &status)
+QByteArray markOf(const QByteArray &random, const struct stat &folder, const QByteArray &fileName)
 {
     QCryptographicHash hash(QCryptographicHash::Sha256);
     hash.addData("Tavorine temporary file");
     hash.addData(random);
-    hash.addData(QByteArray::number(quint64(status.st_dev)) + ':' + QByteArray::number(quint64(status.st_ino)));
+    hash.addData(QByteArray::number(quint64(folder.st_dev)) + ':' + QByteArray::number(quint64(folder.st_ino)) + '/');
+    hash.addData(fileName);
     return hash.result().left(MarkDigits / 2).toHex();
 }
 
 QByteArray temporaryPrefix(const QByteArray &fileName)
 {
-    return '.' + fileName + TemporaryInfix;
+    return '.' + fileName.left(FileNameRoom) + TemporaryInfix;
 }
 
 QByteArray newRandom()
@@ -139,13 +148,15 @@ QByteArray newRandom()
     return QByteArray::number(QRandomGenerator::global()->generate(), 16).rightJustified(RandomDigits, '0');
 }
 
-// The marked name for the open file, or an empty one when it cannot be looked at.
-QByteArray markedName(int file, const QByteArray &fileName, const QByteArray &random)
+// A new marked name for a temporary file in the folder, or an empty one when the folder
+// cannot be looked at.
+QByteArray markedName(int directory, const QByteArray &fileName)
 {
-    struct stat status {};
-    if (::fstat(file, &status) != 0)
+    struct stat folder {};
+    if (::fstat(directory, &folder) != 0)
         return {};
-    return temporaryPrefix(fileName) + random + '-' + markOf(random, status) + TemporarySuffix;
+    const QByteArray random = newRandom();
+    return temporaryPrefix(fileName) + random + '-' + markOf(random, folder, fileName) + TemporarySuffix;
 }
 
 bool isLowerHex(const QByteArray &digits)
@@ -187,15 +198,19 @@ void removeLeftoverTemporaries(int directory, const QByteArray &fileName)
             ::close(listing);
         return;
     }
+    struct stat folder {};
+    if (::fstat(directory, &folder) != 0) {
+        ::closedir(entries);
+        return;
+    }
     while (const dirent *entry = ::readdir(entries)) {
         const QByteArray name(entry->d_name);
         QByteArray random;
-        if (!hasTemporaryForm(name, fileName, random))
+        if (!hasTemporaryForm(name, fileName, random) || !name.endsWith(markOf(random, folder, fileName) + TemporarySuffix))
             continue;
         Descriptor file{::openat(directory, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
         struct stat status {};
-        if (file.fd < 0 || ::fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode)
-            || !name.endsWith(markOf(random, status) + TemporarySuffix))
+        if (file.fd < 0 || ::fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode))
             continue;
         // The name must still be the locked file's: it may have been renamed into place.
         if (::flock(file.fd, LOCK_EX | LOCK_NB) == 0 && nameStillOpens(file.fd, directory, entry->d_name))
@@ -231,6 +246,7 @@ struct Temporary
 {
     QByteArray name;
     Descriptor lock;
+    QString notKept; // with AttributesNotKept: what could not be kept, and why
 };
 
 // Writes every byte; a short write is continued, so a full disk shows as an error.
@@ -253,23 +269,22 @@ int writeAll(int file, const QByteArray &bytes)
     return 0;
 }
 
-// What the new file takes over from the file it replaces; a new book is its owner's alone.
-struct Ownership
+// A failure whose reason is this program's own phrase, with no system error behind it.
+Result refusal(const QString &reason)
 {
-    mode_t mode = 0600;
-    std::optional<uid_t> owner;
-    std::optional<gid_t> group;
-};
+    Result result = failure(0);
+    result.reason = reason;
+    return result;
+}
 
-int fill(int file, const QByteArray &bytes, const Ownership &ownership)
+// Set apart from the system's error numbers: the attributes could not be kept; why is in a phrase.
+constexpr int AttributesNotKept = -2;
+
+int fill(int file, const QByteArray &bytes, const FileAttributes &attributes, QString &notKept)
 {
-    // The owner first: a change of owner clears the set-user-ID and set-group-ID bits.
-    // Only root may give a file away, and a user only to a group of theirs; elsewhere the
-    // new file stays the writer's, as any file the user writes.
-    if (ownership.owner && ::fchown(file, *ownership.owner, *ownership.group) != 0)
-        ::fchown(file, uid_t(-1), *ownership.group);
-    if (::fchmod(file, ownership.mode) != 0)
-        return errno;
+    notKept = GiveAttributes(file, attributes);
+    if (!notKept.isEmpty())
+        return AttributesNotKept;
     if (const int error = writeAll(file, bytes))
         return error;
     return calls->syncData(file) == 0 ? 0 : errno;
@@ -289,7 +304,7 @@ int closeKeepingLock(int file, Temporary &temporary)
 // The temporary file written without a name and named only when it is complete. Returns
 // 0, the system's error, or NoUnnamedFiles where the file system cannot do this.
 constexpr int NoUnnamedFiles = -1;
-int writeUnnamed(int directory, const QByteArray &fileName, const QByteArray &bytes, const Ownership &ownership,
+int writeUnnamed(int directory, const QByteArray &fileName, const QByteArray &bytes, const FileAttributes &attributes,
                  Temporary &temporary)
 {
     const int file = calls->openUnnamed(directory);
@@ -298,11 +313,11 @@ int writeUnnamed(int directory, const QByteArray &fileName, const QByteArray &by
     // Nobody else can open the file yet, so the lock is free. Where the file system has
     // no locks, no writer can take the lock either, and so never takes a file for a leftover.
     ::flock(file, LOCK_EX | LOCK_NB);
-    int error = fill(file, bytes, ownership);
+    int error = fill(file, bytes, attributes, temporary.notKept);
     if (!error) {
         error = NoUnnamedFiles; // unless the system gives it a name
         for (int attempt = 0; attempt < 100; ++attempt) {
-            temporary.name = markedName(file, fileName, newRandom());
+            temporary.name = markedName(directory, fileName);
             if (!temporary.name.isEmpty() && calls->giveName(file, directory, temporary.name.constData()) == 0) {
                 error = 0;
                 break;
@@ -320,31 +335,22 @@ int writeUnnamed(int directory, const QByteArray &fileName, const QByteArray &by
     return error;
 }
 
-// The temporary file named from the start. Its mark needs the file, so it is created under
-// a name of the same form without one, and given the marked name at once, before anything
-// is written; only a writer killed in that moment leaves a file that no later save removes.
-int writeNamed(int directory, const QByteArray &fileName, const QByteArray &bytes, const Ownership &ownership,
+// The temporary file named from the start, under its marked name.
+int writeNamed(int directory, const QByteArray &fileName, const QByteArray &bytes, const FileAttributes &attributes,
                Temporary &temporary)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray random = newRandom();
-        const QByteArray unmarked = temporaryPrefix(fileName) + random + TemporarySuffix;
-        const int file = calls->openNamed(directory, unmarked.constData());
+        temporary.name = markedName(directory, fileName);
+        if (temporary.name.isEmpty())
+            return errno;
+        const int file = calls->openNamed(directory, temporary.name.constData());
         if (file < 0) {
             if (errno == EEXIST)
                 continue;
             return errno;
         }
         ::flock(file, LOCK_EX | LOCK_NB);
-        temporary.name = markedName(file, fileName, random);
-        if (temporary.name.isEmpty()
-            || ::renameat(directory, unmarked.constData(), directory, temporary.name.constData()) != 0) {
-            const int error = errno;
-            ::unlinkat(directory, unmarked.constData(), 0);
-            calls->close(file);
-            return error;
-        }
-        int error = fill(file, bytes, ownership);
+        int error = fill(file, bytes, attributes, temporary.notKept);
         if (error)
             calls->close(file);
         else
@@ -372,7 +378,7 @@ void useSystemCallsForTesting(SystemCalls *replacement)
 
 Result replace(const QString &path, const QByteArray &bytes, const std::optional<FileIdentity> &expected)
 {
-    const LinkChainEnd end = FollowLinkChain(QFile::encodeName(path));
+    const LinkChainEnd end = FollowLinkChain(SystemPath(path));
     if (end.error)
         return failure(end.error);
     const QByteArray &target = end.path;
@@ -394,28 +400,36 @@ Result replace(const QString &path, const QByteArray &bytes, const std::optional
     const bool exists = ::stat(target.constData(), &existing) == 0;
     if (!exists && errno != ENOENT)
         return failure(errno);
-    if (exists && !S_ISREG(existing.st_mode)) {
-        Result notAFile = failure(0);
-        notAFile.reason = QStringLiteral("it is not a regular file");
-        return notAFile;
-    }
+    if (exists && !S_ISREG(existing.st_mode))
+        return refusal(QStringLiteral("it is not a regular file"));
     // The rename would replace a write-protected file; honour the protection instead.
     if (exists && ::access(target.constData(), W_OK) != 0)
         return failure(errno);
-    Ownership ownership;
+    FileAttributes attributes;
     if (exists) {
-        ownership.mode = existing.st_mode & 07777;
-        if (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid()) {
-            ownership.owner = existing.st_uid;
-            ownership.group = existing.st_gid;
-        }
+        if (const int error = ReadAttributes(target, existing, attributes))
+            return failure(error);
+    } else {
+        struct stat folder {};
+        if (::fstat(directory.fd, &folder) != 0)
+            return failure(errno);
+        attributes = NewFileAttributes(folder);
     }
+    // The links may have changed since the book was read; each save checks them again.
+    const uid_t endOwner = exists ? existing.st_uid : attributes.owner.value_or(::geteuid());
+    if (const LinkChainEnd::Link *link = end.untrustedLink(uint(endOwner)))
+        return refusal(QStringLiteral("it is reached through the link \"%1\" to \"%2\", which belongs neither to the "
+                                      "owner of the file it leads to nor to the administrator (root), so nothing has "
+                                      "been written")
+                           .arg(PathFromSystem(link->path), PathFromSystem(link->target)));
 
     removeLeftoverTemporaries(directory.fd, fileName);
     Temporary temporary;
-    int error = writeUnnamed(directory.fd, fileName, bytes, ownership, temporary);
+    int error = writeUnnamed(directory.fd, fileName, bytes, attributes, temporary);
     if (error == NoUnnamedFiles)
-        error = writeNamed(directory.fd, fileName, bytes, ownership, temporary);
+        error = writeNamed(directory.fd, fileName, bytes, attributes, temporary);
+    if (error == AttributesNotKept)
+        return refusal(temporary.notKept);
     if (error)
         return failure(error);
 

@@ -1,6 +1,6 @@
 #include "platform/FileIdentity_unix.h"
 
-#include <QFile>
+#include "platform/SystemPath_unix.h"
 
 FileIdentity IdentityOfStatus(const struct stat &status)
 {
@@ -22,5 +22,5 @@ FileIdentity IdentityOfPath(const QByteArray &path)
 
 FileIdentity FileIdentity::ofPath(const QString &path)
 {
-    return IdentityOfPath(QFile::encodeName(path));
+    return IdentityOfPath(SystemPath(path));
 }

@@ -6,10 +6,13 @@
 #include "platform/DurableFile.h"
 #include "platform/DurableFile_unix.h"
 
+#include <QFile>
 #include <QMap>
+#include <QStringList>
 
 #include <cerrno>
 #include <functional>
+#include <unistd.h>
 
 enum class SaveStep { CreateNew, OpenDirectory, LockDirectory, OpenUnnamed, OpenNamed, Write, SyncData, Close, GiveName, Rename, SyncDirectory };
 
@@ -24,6 +27,8 @@ public:
     QMap<SaveStep, int> failures;         // the error each of these steps fails with, every time
     int shortWrites = 0;                  // the first writes write only half their bytes (before any failure)
     std::function<void(SaveStep)> before; // runs before each step
+    std::function<void(SaveStep)> after;  // runs after each step's system call
+    QStringList syncedFolders;            // each folder synced, in turn
 
     // Makes the save use named temporary files, as on file systems without unnamed ones.
     void withoutUnnamedFiles() { failures[SaveStep::OpenUnnamed] = EOPNOTSUPP; }
@@ -79,6 +84,9 @@ public:
     }
     int syncDirectory(int directory) override
     {
+        char path[4096];
+        const ssize_t size = ::readlink(("/proc/self/fd/" + QByteArray::number(directory)).constData(), path, sizeof path);
+        syncedFolders.append(QFile::decodeName(QByteArray(path, size > 0 ? int(size) : 0)));
         return run(SaveStep::SyncDirectory, [&] { return SystemCalls::syncDirectory(directory); });
     }
 
@@ -92,6 +100,12 @@ private:
             errno = failures.value(step);
             return -1;
         }
-        return call();
+        const auto result = call();
+        if (after) {
+            const int error = errno;
+            after(step);
+            errno = error;
+        }
+        return result;
     }
 };
