@@ -15,7 +15,7 @@
 #include "FuzzCheck.h"
 
 #include "book/BookFile.h"
-#include "platform/DurableFile_unix.h"
+#include "platform/posix/DurableFileCalls.h"
 
 #include <QDir>
 #include <QFile>

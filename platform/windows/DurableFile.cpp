@@ -2,7 +2,7 @@
 
 #include "platform/SystemError.h"
 #include "platform/windows/DurableFileCalls.h"
-#include "platform/windows/FileIdentity.h"
+#include "platform/windows/OpenFileIdentity.h"
 #include "platform/windows/NativePath.h"
 
 #include <QCryptographicHash>

@@ -1,4 +1,4 @@
-#include "platform/windows/FileIdentity.h"
+#include "platform/windows/OpenFileIdentity.h"
 
 #include "platform/windows/NativePath.h"
 

@@ -1,6 +1,6 @@
 #include "platform/HelpViewer.h"
 
-#include "platform/windows/HelpViewer.h"
+#include "platform/windows/HelpCommandLine.h"
 #include "platform/windows/StartProgram.h"
 
 #include <QDir>

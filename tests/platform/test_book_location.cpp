@@ -7,7 +7,7 @@
 
 #include "platform/BookLocation.h"
 #include "platform/HelpViewer.h"
-#include "platform/SystemPath_unix.h"
+#include "platform/posix/SystemPath.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

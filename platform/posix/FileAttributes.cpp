@@ -1,4 +1,4 @@
-#include "platform/FileAttributes_unix.h"
+#include "platform/posix/FileAttributes.h"
 
 #include "platform/SystemError.h"
 

@@ -1,6 +1,6 @@
 #include "platform/WebShortcut.h"
 
-#include "platform/StartProgram.h"
+#include "platform/posix/StartProgram.h"
 
 #include <QStandardPaths>
 

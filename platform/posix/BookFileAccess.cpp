@@ -1,12 +1,11 @@
 #include "platform/BookFileAccess.h"
 
-#include "platform/DurableFile_unix.h"
-#include "platform/FileAttributes_unix.h"
-#include "platform/FileIdentity_unix.h"
-#include "platform/LinkChain.h"
 #include "platform/QuietIdentity.h"
-
-#include "platform/SystemPath_unix.h"
+#include "platform/posix/DurableFileCalls.h"
+#include "platform/posix/FileAttributes.h"
+#include "platform/posix/LinkChain.h"
+#include "platform/posix/OpenFileIdentity.h"
+#include "platform/posix/SystemPath.h"
 
 #include <cerrno>
 #include <cstring>
@@ -153,7 +152,7 @@ Creation createEmpty(const QString &path, FileIdentity &identity, SystemError &e
         error = systemError(errno);
         return Creation::Failed;
     }
-    // A file that root makes in another user's folder is that user's (FileAttributes_unix.h).
+    // A file that root makes in another user's folder is that user's (posix/FileAttributes.h).
     const int slash = name.lastIndexOf('/');
     struct stat folder {};
     if (::stat(slash > 0 ? name.left(slash).constData() : slash == 0 ? "/" : ".", &folder) == 0) {

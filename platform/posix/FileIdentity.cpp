@@ -1,6 +1,6 @@
-#include "platform/FileIdentity_unix.h"
+#include "platform/posix/OpenFileIdentity.h"
 
-#include "platform/SystemPath_unix.h"
+#include "platform/posix/SystemPath.h"
 
 FileIdentity IdentityOfStatus(const struct stat &status)
 {

@@ -4,7 +4,7 @@
 // the other steps are the real calls.
 
 #include "platform/DurableFile.h"
-#include "platform/DurableFile_unix.h"
+#include "platform/posix/DurableFileCalls.h"
 
 #include <QFile>
 #include <QMap>

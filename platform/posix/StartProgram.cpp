@@ -1,4 +1,4 @@
-#include "platform/StartProgram.h"
+#include "platform/posix/StartProgram.h"
 
 #include <QFile>
 #include <QStandardPaths>

@@ -8,7 +8,7 @@
 #include "platform/HelpViewer.h"
 #include "platform/SystemError.h"
 #include "platform/WebShortcut.h"
-#include "platform/windows/HelpViewer.h"
+#include "platform/windows/HelpCommandLine.h"
 
 namespace {
 

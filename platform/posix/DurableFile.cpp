@@ -1,10 +1,10 @@
 #include "platform/DurableFile.h"
 
-#include "platform/DurableFile_unix.h"
-#include "platform/FileAttributes_unix.h"
-#include "platform/FileIdentity_unix.h"
-#include "platform/LinkChain.h"
-#include "platform/SystemPath_unix.h"
+#include "platform/posix/DurableFileCalls.h"
+#include "platform/posix/FileAttributes.h"
+#include "platform/posix/LinkChain.h"
+#include "platform/posix/OpenFileIdentity.h"
+#include "platform/posix/SystemPath.h"
 
 #include <QCryptographicHash>
 #include <QRandomGenerator>

@@ -4,7 +4,7 @@
 // no temporary file stays beside it.
 
 #include "BookFixture.h"
-#include "windows/FaultySystemCalls.h"
+#include "FaultySystemCalls.h"
 
 #include "platform/BookFileAccess.h"
 #include "platform/DurableFile.h"

@@ -1,10 +1,10 @@
 #include "platform/BookLocation.h"
 
-#include "platform/DurableFile_unix.h"
-#include "platform/FileAttributes_unix.h"
 #include "platform/HelpViewer.h"
 #include "platform/SystemError.h"
-#include "platform/SystemPath_unix.h"
+#include "platform/posix/DurableFileCalls.h"
+#include "platform/posix/FileAttributes.h"
+#include "platform/posix/SystemPath.h"
 
 #include <QCoreApplication>
 #include <QDir>

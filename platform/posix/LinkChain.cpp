@@ -1,4 +1,4 @@
-#include "platform/LinkChain.h"
+#include "platform/posix/LinkChain.h"
 
 #include <cerrno>
 #include <climits>

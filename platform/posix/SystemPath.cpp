@@ -1,4 +1,4 @@
-#include "platform/SystemPath_unix.h"
+#include "platform/posix/SystemPath.h"
 
 namespace {
 
