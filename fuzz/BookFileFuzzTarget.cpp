@@ -55,6 +55,8 @@ const QString &folder()
 {
     static QTemporaryDir directory(QDir(QFileInfo::exists("/dev/shm") ? "/dev/shm" : QDir::tempPath())
                                        .filePath("tavorine-fuzz-XXXXXX"));
+    // Without its own folder the target would work in the current one, among other files.
+    FuzzCheck(directory.isValid(), "the target's folder is made", directory.errorString());
     static const QString path = directory.path();
     return path;
 }

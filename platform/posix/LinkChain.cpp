@@ -9,7 +9,8 @@ LinkChainEnd FollowLinkChain(const QByteArray &path)
 {
     // The kernel gives up on chains longer than this too.
     constexpr int MostLinks = 40;
-    LinkChainEnd end{path};
+    LinkChainEnd end;
+    end.path = path;
     for (int followed = 0; followed <= MostLinks; ++followed) {
         struct stat status {};
         if (::lstat(end.path.constData(), &status) != 0) {
