@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include "app/ContactCommands.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -52,6 +54,21 @@ QString ReadCommandLine(int &argc, char **argv)
     const QCommandLineOption version = parser.addVersionOption();
     // Qt's own options take one dash: -platform, not the letters p, l, a, ...
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption exportOption(QStringLiteral("export"), QStringLiteral("Writes the book's contacts to FILE and ends."),
+                                          QStringLiteral("FILE"));
+    const QCommandLineOption format(QStringLiteral("format"),
+                                    QStringLiteral("The format of --export: vcard, google or outlook (by default .vcf gives "
+                                                   "vcard, any other extension google)."),
+                                    QStringLiteral("FORMAT"));
+    const QCommandLineOption importOption(QStringLiteral("import"),
+                                          QStringLiteral("Adds the contacts of FILE (vCard or CSV) to the end of the book, "
+                                                         "saves it and ends."),
+                                          QStringLiteral("FILE"));
+    const QCommandLineOption book(QStringLiteral("book"),
+                                  QStringLiteral("The book for --export and --import: a folder or its PhoneBook.dat (by "
+                                                 "default the one the program opens)."),
+                                  QStringLiteral("PATH"));
+    parser.addOptions({exportOption, format, importOption, book});
     passQtOptionsThrough(parser);
     if (!parser.parse(QCoreApplication::arguments()))
         ExitWithError(parser.errorText());
@@ -62,5 +79,19 @@ QString ReadCommandLine(int &argc, char **argv)
     const QStringList positional = parser.positionalArguments();
     if (!positional.isEmpty())
         ExitWithError(QStringLiteral("Unexpected argument '%1'; the program takes none.").arg(positional.first()));
+    if (parser.isSet(exportOption) && parser.isSet(importOption))
+        ExitWithError(QStringLiteral("--export and --import cannot be given together."));
+    if (parser.isSet(exportOption) || parser.isSet(importOption)) {
+        if (parser.isSet(format) && parser.isSet(importOption))
+            ExitWithError(QStringLiteral("--format goes with --export; an import finds the format in the file."));
+        ContactCommand command;
+        command.kind = parser.isSet(exportOption) ? ContactCommand::Kind::Export : ContactCommand::Kind::Import;
+        command.file = parser.value(parser.isSet(exportOption) ? exportOption : importOption);
+        command.format = parser.value(format);
+        command.book = parser.value(book);
+        std::exit(RunContactCommand(command));
+    }
+    if (parser.isSet(format) || parser.isSet(book))
+        ExitWithError(QStringLiteral("--%1 goes with --export or --import.").arg(parser.isSet(format) ? "format" : "book"));
     return parser.value(QStringLiteral("platform"));
 }

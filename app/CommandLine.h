@@ -2,9 +2,10 @@
 
 #include <QString>
 
-// Reads the program's command line: --help and --version, besides the options of Qt's
-// own that the windows read. Both are answered on standard output and end the program
-// with 0; an unknown option or any argument ends it with 1 and an error line. Needs no
+// Reads the program's command line: --help and --version, --export and --import
+// (ContactCommands.h), besides the options of Qt's own that the windows read. Each is
+// answered on standard output and ends the program with 0 (an export or import that fails
+// with 1); an unknown option or any argument ends it with 1 and an error line. Needs no
 // display, so it runs before the program's windows can exist. Returns, when the program is
 // to start, the Qt platform that -platform asks for (empty when it asks for none).
 QString ReadCommandLine(int &argc, char **argv);

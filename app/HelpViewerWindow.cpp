@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
@@ -40,6 +41,8 @@ HelpViewerWindow::HelpViewerWindow(const QString &helpFile)
 
     connect(search, &QLineEdit::returnPressed, this, &HelpViewerWindow::findNext);
     connect(findButton, &QPushButton::clicked, this, &HelpViewerWindow::findNext);
+    // Esc closes the viewer, as it closes Windows' own help windows.
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &QWidget::close);
 
     QFile file(helpFile);
     if (file.open(QIODevice::ReadOnly)) {

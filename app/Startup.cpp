@@ -6,7 +6,6 @@
 #include "ui/main/frmPhone.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 #include <system_error>
 #include <thread>
@@ -43,19 +42,34 @@ private:
     std::thread thread_;
 };
 
-// What the user can do about a book the program refuses to read; it has changed nothing.
-QString nextStep(const QString &bookDirectory)
+// What the user can do about a book the program refuses to read, by why it was refused; it
+// has changed nothing. Only a damaged book, or one whose records are too large for any book,
+// calls for a copy from a backup: a book that is merely in use or locked away is good.
+QString nextStep(UnreadableCause cause, const QString &bookDirectory)
 {
-    const QFileInfo book(QDir(bookDirectory).filePath(BookFileName));
-    if (book.isSymLink() && !book.exists())
-        return {}; // the refusal itself tells where the book belongs
-    if (book.exists() && !book.isFile())
-        return QStringLiteral("Move it away, or put the phone book file in its place; then start Tavorine again.");
-    if (!book.isReadable())
+    switch (cause) {
+    case UnreadableCause::InUse:
+        return QStringLiteral("Close the program that has it open, then start Tavorine again.");
+    case UnreadableCause::AccessDenied:
         return QStringLiteral("Give yourself permission to read it; then start Tavorine again.");
-    return QStringLiteral("Put a good copy in its place from a backup, or move it out of \"%1\" to start a new "
-                          "book there; then start Tavorine again.")
-        .arg(QDir::toNativeSeparators(bookDirectory));
+    case UnreadableCause::NotAFile:
+        return QStringLiteral("Move it away, or put the phone book file in its place; then start Tavorine again.");
+    case UnreadableCause::OutOfMemory:
+        return QStringLiteral("Close other programs; then start Tavorine again.");
+    case UnreadableCause::ReadFailed:
+        return QStringLiteral("Nothing has been changed; start Tavorine again once that is put right.");
+    case UnreadableCause::TooLarge:
+    case UnreadableCause::Damaged:
+        return QStringLiteral("Put a good copy in its place from a backup, or move it out of \"%1\" to start a new "
+                              "book there; then start Tavorine again.")
+            .arg(QDir::toNativeSeparators(bookDirectory));
+    case UnreadableCause::LinkToNothing: // the refusal itself tells where the book belongs
+    case UnreadableCause::UntrustedLink: // the refusal itself names the link and its target, and what to do
+    case UnreadableCause::KeepsChanging: // the refusal itself tells to let the other program finish
+    case UnreadableCause::None:
+        break;
+    }
+    return {};
 }
 
 } // namespace
@@ -69,8 +83,7 @@ frmPhone *OpenMainWindow(PhoneBookStore &book, Platform &platform)
     const BookFileResult loaded = reading.finish();
     if (!loaded.ok()) {
         delete window;
-        const QString advice =
-            loaded.outcome == BookFileOutcome::UntrustedLink ? QString() : nextStep(folders.readFrom);
+        const QString advice = nextStep(loaded.cause, folders.readFrom);
         platform.ShowMessage(nullptr, advice.isEmpty() ? loaded.error : loaded.error + QStringLiteral("\n\n") + advice);
         return nullptr;
     }

@@ -24,6 +24,7 @@ void reportDisplayFailure(QtMsgType type, const QMessageLogContext &, const QStr
 int main(int argc, char *argv[])
 {
     LetFileErrorsReachTheProgram();
+    ReachStartingConsole();
     QApplication::setApplicationName(ApplicationTitle);
     QApplication::setApplicationVersion(QStringLiteral(TAVORINE_VERSION));
     const QString missingDisplay = MissingDisplay(ReadCommandLine(argc, argv));

@@ -1,6 +1,7 @@
 // Measures the operations whose cost grows with the book against the natural limit of each,
 // on a full book, and prints each as a ratio. Run by scripts/bench.sh; not part of the tests.
 
+#include "ContactsBench.h"
 #include "SampleBook.h"
 
 #include "app/Startup.h"
@@ -15,8 +16,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QListWidget>
+#include <QListView>
 #include <QProcess>
+#include <QStringListModel>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -209,6 +211,15 @@ void replacePlain(const QString &directory, const QByteArray &bytes)
     ::close(directoryFd);
 }
 
+// Lays out a list's rows now, as asking where the last row lies does, rather than when the
+// event loop next runs.
+void layOutToLastRow(QListView *list)
+{
+    const QAbstractItemModel *rows = list->model();
+    if (!list->visualRect(rows->index(rows->rowCount() - 1, 0)).isValid())
+        qFatal("the list's last row has no place");
+}
+
 frmNewName *openEditor()
 {
     for (QWidget *widget : QApplication::topLevelWidgets())
@@ -223,6 +234,12 @@ int main(int argc, char *argv[])
 {
     if (argc == 4 && QByteArray(argv[1]) == "--start")
         return startOnce(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toLongLong(), argc, argv);
+    if (argc == 3 && QByteArray(argv[1]) == "--import-peak")
+        return MeasureImportPeak(QString::fromLocal8Bit(argv[2]));
+    if (argc == 2 && QByteArray(argv[1]) == "--contacts") { // the contacts' rows alone
+        QCoreApplication app(argc, argv);
+        return BenchContacts(QCoreApplication::applicationFilePath()) ? 0 : 1;
+    }
 
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -272,16 +289,30 @@ int main(int argc, char *argv[])
                                    }),
                         "std::stable_sort of the names", 3.0);
 
-    // The list refill on the main window against a bare list given the names in one call.
+    // The list refill as the window does it on a full book: the rows taken afresh from the
+    // book and laid out, until the last row has its place. Refilling alone only marks the
+    // layout as due; the window lays the rows out at once as it selects a row or shows.
+    // Against the least a list of as many rows does: a bare list view, rows of one size too,
+    // shown beside it, given the names already decoded and laid out the same way.
     BenchPlatform platform(full.path());
     PhoneBookStore shown;
     frmPhone *window = OpenMainWindow(shown, platform);
-    std::unique_ptr<QListWidget> bare;
+    QStringListModel bareRows;
+    QListView bare;
+    bare.setUniformItemSizes(true);
+    bare.setModel(&bareRows);
+    bare.resize(window->lstNames->size());
+    bare.show();
     allWithin &= report("RefillNameList",
-                        bestOfPair(5, [] {}, [&] { window->RefillNameList(); },
-                                   [&] { bare = std::make_unique<QListWidget>(); }, [&] { bare->addItems(names); }),
-                        "a bare list's addItems of the names", 2.0);
-    bare.reset();
+                        bestOfPair(9, [] {}, [&] {
+                            window->RefillNameList();
+                            layOutToLastRow(window->lstNames);
+                        }, [] {}, [&] {
+                            bareRows.setStringList(names);
+                            layOutToLastRow(&bare);
+                        }),
+                        "a bare list view of the names, laid out", 2.0);
+    bare.hide();
 
     // The commands on a full book, for the record.
     int row = 0;
@@ -334,5 +365,8 @@ int main(int argc, char *argv[])
     std::printf("%-16s %9.2f ms   to the %s; peak memory %ld KiB (a 2 GB sparse file whose records span it)\n",
                 "Sparse 2 GB", sparseStart.milliseconds, sparseStart.window ? "window" : "message",
                 sparseStart.peakKiB);
+
+    std::printf("\n");
+    allWithin &= BenchContacts(QCoreApplication::applicationFilePath());
     return allWithin ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 #include "platform/BookFileAccess.h"
 #include "platform/DurableFile.h"
 #include "platform/LargeMemory.h"
+#include "platform/SystemError.h"
 
 #include <QDir>
 #include <QThread>
@@ -39,36 +40,62 @@ constexpr qint64 LargestBookHeld = qint64(512) << 20;
 
 QString describe(const QString &path) { return QDir::toNativeSeparators(path); }
 
-BookFileResult unreadable(const QString &path, const QString &why)
+BookFileResult refused(UnreadableCause cause, const QString &sentence)
 {
-    return {BookFileOutcome::Unreadable,
-            QStringLiteral("The phone book \"%1\" cannot be read: %2").arg(describe(path), why)};
+    BookFileResult result(BookFileOutcome::Unreadable, sentence);
+    result.cause = cause;
+    return result;
+}
+
+BookFileResult unreadable(UnreadableCause cause, const QString &path, const QString &why)
+{
+    return refused(cause, QStringLiteral("The phone book \"%1\" cannot be read: %2").arg(describe(path), why));
+}
+
+// A failure the system reported, with its reason.
+BookFileResult unreadable(const QString &path, const SystemError &error)
+{
+    UnreadableCause cause = UnreadableCause::ReadFailed;
+    switch (CauseOfSystemError(error.number)) {
+    case SystemErrorCause::InUse:
+        cause = UnreadableCause::InUse;
+        break;
+    case SystemErrorCause::AccessDenied:
+        cause = UnreadableCause::AccessDenied;
+        break;
+    case SystemErrorCause::Other:
+        break;
+    }
+    return unreadable(cause, path, error.reason + '.');
 }
 
 BookFileResult notABook(const QString &path, const QString &what)
 {
-    return {BookFileOutcome::Unreadable, QStringLiteral("\"%1\" is not a phone book this program can read: %2 "
-                                                        "The file has been left as it is.")
-                                             .arg(describe(path), what)};
+    return refused(UnreadableCause::Damaged, QStringLiteral("\"%1\" is not a phone book this program can read: %2 "
+                                                            "The file has been left as it is.")
+                                                 .arg(describe(path), what));
 }
 
 BookFileResult linkToNothing(const QString &path, const QString &target)
 {
-    return {BookFileOutcome::Unreadable,
-            QStringLiteral("The phone book \"%1\" is a link to \"%2\", which does not exist. Nothing has been "
-                           "created; put the book back there, or remove the link to start a new book.")
-                .arg(describe(path), describe(target))};
+    return refused(UnreadableCause::LinkToNothing,
+                   QStringLiteral("The phone book \"%1\" is a link to \"%2\", which does not exist. Nothing has "
+                                  "been created; put the book back there, or remove the link to start a new book.")
+                       .arg(describe(path), describe(target)));
 }
 
 BookFileResult untrustedLink(const QString &path, const QString &link, const QString &target)
 {
-    return {BookFileOutcome::UntrustedLink,
+    BookFileResult result(
+        BookFileOutcome::UntrustedLink,
             QStringLiteral("The phone book \"%1\" is reached through the link \"%2\" to \"%3\", which belongs "
                            "neither to the owner of the file it leads to nor to the administrator (root). Tavorine "
                            "does not follow such a link, so that no one can make it write a file they may not write "
                            "themselves. Nothing has been read or written; let the file's owner make the link, or "
                            "remove it.")
-                .arg(describe(path), describe(link), describe(target))};
+                .arg(describe(path), describe(link), describe(target)));
+    result.cause = UnreadableCause::UntrustedLink;
+    return result;
 }
 
 QString notAnOrdinaryFile(FileKind kind)
@@ -171,9 +198,10 @@ BookFileResult loadFile(PhoneBookStore &book, const QString &path)
     FileIdentity identity;
     for (int attempt = 0;; ++attempt) {
         if (attempt == ReadAttempts)
-            return unreadable(path, QStringLiteral("it kept changing while it was read; another program may be "
-                                                   "writing it. Nothing has been loaded. Close that program, or "
-                                                   "wait until it has finished, and start Tavorine again."));
+            return unreadable(UnreadableCause::KeepsChanging, path,
+                              QStringLiteral("it kept changing while it was read; another program may be writing "
+                                             "it. Nothing has been loaded. Close that program, or wait until it has "
+                                             "finished, and start Tavorine again."));
         if (attempt > 0)
             QThread::msleep(PauseBetweenReadsMs * attempt);
         Opening opening = BookFileAccess::openForReading(path);
@@ -193,9 +221,9 @@ BookFileResult loadFile(PhoneBookStore &book, const QString &path)
         case Opening::UntrustedLink:
             return untrustedLink(path, opening.link, opening.linkEnd);
         case Opening::NotAnOrdinaryFile:
-            return unreadable(path, notAnOrdinaryFile(opening.kind));
+            return unreadable(UnreadableCause::NotAFile, path, notAnOrdinaryFile(opening.kind));
         case Opening::Failed:
-            return unreadable(path, opening.error.reason + '.');
+            return unreadable(path, opening.error);
         case Opening::Missing:
         case Opening::Opened:
             break;
@@ -216,12 +244,13 @@ BookFileResult loadFile(PhoneBookStore &book, const QString &path)
                 const QString taken = size >> 20 > LargestBookHeld >> 20
                                           ? QString::number(size >> 20)
                                           : QStringLiteral("more than %1").arg(LargestBookHeld >> 20);
-                return unreadable(path, QStringLiteral("its records take %1 MB, and this program holds books of up "
-                                                       "to %2 MB. The file has been left as it is.")
-                                            .arg(taken)
-                                            .arg(LargestBookHeld >> 20));
+                return unreadable(UnreadableCause::TooLarge, path,
+                                  QStringLiteral("its records take %1 MB, and this program holds books of up to %2 "
+                                                 "MB. The file has been left as it is.")
+                                      .arg(taken)
+                                      .arg(LargestBookHeld >> 20));
             }
-            return unreadable(path, error.reason + '.');
+            return unreadable(path, error);
         }
         if (opening.file->identity(ended ? ShortFileQuietMs : 0) == before) {
             identity = *before;
@@ -251,7 +280,8 @@ BookFileResult LoadBook(PhoneBookStore &book, const QString &directory)
     try {
         return loadFile(book, path);
     } catch (const std::bad_alloc &) {
-        return unreadable(path, QStringLiteral("there is not enough memory to hold it."));
+        return unreadable(UnreadableCause::OutOfMemory, path,
+                          QStringLiteral("there is not enough memory to hold it."));
     }
 }
 

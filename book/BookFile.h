@@ -20,6 +20,21 @@ enum class BookFileOutcome {
     NotSaved,         // nothing was written: the old file is as it was
 };
 
+// Why a book could not be read, so that what the user is told to do fits the cause.
+enum class UnreadableCause {
+    None,          // the outcome is not Unreadable
+    InUse,         // another program holds the file and lets no one else read it
+    AccessDenied,  // the user may not read it
+    NotAFile,      // a folder, a device, a named pipe, a socket: no ordinary file
+    LinkToNothing, // a link, or a chain of links, ends where nothing is
+    KeepsChanging, // another program wrote it all the while it was read
+    TooLarge,      // its records take more than this program holds
+    Damaged,       // no book this program understands
+    OutOfMemory,   // there was not enough memory to hold it
+    ReadFailed,    // the system failed to read it for another reason, which the sentence gives
+    UntrustedLink, // with the outcome UntrustedLink: a link on the way is not followed
+};
+
 struct BookFileResult
 {
     BookFileResult() = default;
@@ -31,6 +46,7 @@ struct BookFileResult
     BookFileOutcome outcome = BookFileOutcome::Done;
     QString error;       // a sentence for the user, unless the outcome is Done or ChangedOnDisk
     FileIdentity onDisk; // with ChangedOnDisk: the file as it is now
+    UnreadableCause cause = UnreadableCause::None; // with Unreadable or UntrustedLink: why
 
     bool ok() const { return outcome == BookFileOutcome::Done; }
     bool saved() const { return ok() || outcome == BookFileOutcome::SavedUnconfirmed; }

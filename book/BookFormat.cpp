@@ -108,6 +108,21 @@ QByteArray headerOf(const PhoneBookStore &book)
     return header;
 }
 
+// How the file counts a text's bytes in the code page, for a message about a text too long.
+QString howBytesAreCounted(AnsiCodePage::CodePage codePage)
+{
+    switch (AnsiCodePage::maxBytesPerCodeUnit(codePage)) {
+    case 1:
+        return QStringLiteral("each character takes one byte, each line break two");
+    case 2:
+        return QStringLiteral("in code page %1 a character takes one or two bytes, each line break two")
+            .arg(AnsiCodePage::number(codePage));
+    default:
+        return QStringLiteral("in code page %1 a character takes one to four bytes, each line break two")
+            .arg(AnsiCodePage::number(codePage));
+    }
+}
+
 } // namespace
 
 std::array<QByteArrayView, 4> RecordTexts(const char *record)
@@ -160,7 +175,7 @@ bool ParseBook(QByteArray bytes, PhoneBookStore &book, QString *problem)
     return true;
 }
 
-std::optional<QByteArray> SerialiseBook(const PhoneBookStore &book, QString *problem)
+std::optional<QByteArray> SerialiseBook(const PhoneBookStore &book, QString *problem, AnsiCodePage::CodePage codePage)
 {
     // A book saved as it was read is the very bytes it was read from: every entry loaded and
     // where it was read, one after another, with the same header and nothing behind them.
@@ -178,7 +193,7 @@ std::optional<QByteArray> SerialiseBook(const PhoneBookStore &book, QString *pro
         return book.bytes_;
 
     // Room enough for the whole book, however many bytes the code page takes for a character.
-    const int bytesPerCodeUnit = AnsiCodePage::maxBytesPerCodeUnit();
+    const int bytesPerCodeUnit = AnsiCodePage::maxBytesPerCodeUnit(codePage);
     qsizetype capacity = header.size();
     for (const PhoneBookStore::Entry &entry : book.entries_) {
         if (!entry.made) {
@@ -217,17 +232,17 @@ std::optional<QByteArray> SerialiseBook(const PhoneBookStore &book, QString *pro
         for (int slot = 0; slot < int(texts.size()); ++slot) {
             // The text's length in bytes is known once it is written; it goes in front.
             char *text = out + 2;
-            out = AnsiCodePage::encodeInto(text, *texts[slot]);
+            out = AnsiCodePage::encodeInto(text, *texts[slot], codePage);
             const qsizetype length = out - text;
             if (length > MaxTextBytes) {
-                // Counted as the file counts: a byte for each character, two for a line break.
+                // Counted as the file counts: in the code page's bytes, two for a line break.
                 *problem = QStringLiteral("%1 has %2 text that is too long: it takes %3 bytes in the "
-                                          "file, %4 more than the %5 a text may take (each character takes one "
-                                          "byte, each line break two).")
+                                          "file, %4 more than the %5 a text may take (%6).")
                                .arg(entryLabel(book, index), fieldName(slot))
                                .arg(length)
                                .arg(length - MaxTextBytes)
-                               .arg(MaxTextBytes);
+                               .arg(MaxTextBytes)
+                               .arg(howBytesAreCounted(codePage));
                 return std::nullopt;
             }
             putUnsigned16(text - 2, quint16(length));

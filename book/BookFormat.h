@@ -1,6 +1,7 @@
 #pragma once
 
 #include "book/PhoneBookStore.h"
+#include "platform/AnsiCodePage.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -37,8 +38,10 @@ bool ParseBook(QByteArray bytes, PhoneBookStore &book, QString *problem);
 // The file's bytes for the store, stamped with SavedFileStamp. Loaded entries are written as
 // they were read; the editor's entries are encoded, and characters the code page cannot
 // hold are written as '?'. A text of the editor's too long for the file gives nothing;
-// problem then names the entry and the field.
-std::optional<QByteArray> SerialiseBook(const PhoneBookStore &book, QString *problem);
+// problem then names the entry and the field, and counts the text's bytes as the code page
+// writes them. The editor's texts are written in codePage, by default the system's.
+std::optional<QByteArray> SerialiseBook(const PhoneBookStore &book, QString *problem,
+                                        AnsiCodePage::CodePage codePage = AnsiCodePage::SystemCodePage);
 
 // The indexes of the entries holding characters that the file's code page cannot store:
 // only entries the editor made can, since loaded ones are kept in the file's own bytes.

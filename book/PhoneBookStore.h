@@ -1,6 +1,7 @@
 #pragma once
 
 #include "book/PhoneEntry.h"
+#include "platform/AnsiCodePage.h"
 #include "platform/FileIdentity.h"
 
 #include <QByteArray>
@@ -78,7 +79,8 @@ public:
 
 private:
     friend bool ParseBook(QByteArray bytes, PhoneBookStore &book, QString *problem);
-    friend std::optional<QByteArray> SerialiseBook(const PhoneBookStore &book, QString *problem);
+    friend std::optional<QByteArray> SerialiseBook(const PhoneBookStore &book, QString *problem,
+                                                   AnsiCodePage::CodePage codePage);
     friend QVector<int> EntriesWithUnstorableCharacters(const PhoneBookStore &book);
 
     // One entry: a record of bytes_, or the editor's texts.

@@ -17,6 +17,10 @@ using CodePage = unsigned;
 constexpr CodePage SystemCodePage = 0; // Windows' CP_ACP
 constexpr CodePage Windows1252 = 1252;
 
+// The code page's own number: the system's (Windows' GetACP()) for SystemCodePage, and
+// Windows-1252 wherever only that one is there.
+CodePage number(CodePage codePage = SystemCodePage);
+
 // Whether the functions below can use the code page here.
 bool isAvailable(CodePage codePage);
 

@@ -2,6 +2,9 @@
 
 #include "platform/MessageDialog.h"
 
+#include <QCoreApplication>
+#include <QFileDialog>
+
 QString Platform::ProgramDirectory() const
 {
     return ExecutableDirectory();
@@ -21,4 +24,13 @@ MessageAnswer Platform::ShowMessage(QWidget *owner, const QString &text, const Q
     MessageDialog dialog(owner, text, title, buttons, defaultButton);
     dialog.exec();
     return dialog.answer();
+}
+
+QString Platform::ChooseFile(QWidget *owner, FileDialog kind, const QString &title, const QStringList &filters,
+                             QString *selectedFilter)
+{
+    const QString filter = filters.join(QStringLiteral(";;"));
+    // Qt's dialogs are the system's own where it has them (always on Windows).
+    return kind == FileDialog::Save ? QFileDialog::getSaveFileName(owner, title, QString(), filter, selectedFilter)
+                                    : QFileDialog::getOpenFileName(owner, title, QString(), filter, selectedFilter);
 }

@@ -3,6 +3,7 @@
 #include "platform/BookLocation.h"
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -15,7 +16,7 @@ enum class MessageDefault { First, BackOut };
 inline const QString ApplicationTitle = QStringLiteral("Tavorine");
 
 // What the windows ask of the desktop around them: the program's directory, the phone
-// book's folder and modal message boxes. Tests stand in for it, so no window test ever
+// book's folder, the file dialogs and modal message boxes. Tests stand in for it, so no window test ever
 // blocks on a real box or touches the user's own book.
 class Platform
 {
@@ -34,6 +35,13 @@ public:
     // defaultButton says otherwise. Esc and the box's close box answer Cancel where there is
     // a Cancel button (No where there is Yes and No alone, so that backing out never agrees
     // to anything). An empty title gives the application title.
+    // The system's dialog for a file to write (Save) or to read (Open), of the types that
+    // filters lists ("vCard (*.vcf)", ...), each a filter of Qt's file dialog. Returns the
+    // file's path, empty when the user cancelled; with selectedFilter, the type the user chose.
+    enum class FileDialog { Save, Open };
+    virtual QString ChooseFile(QWidget *owner, FileDialog kind, const QString &title, const QStringList &filters,
+                               QString *selectedFilter = nullptr);
+
     virtual MessageAnswer ShowMessage(QWidget *owner, const QString &text, const QString &title = {},
                                       MessageButtons buttons = MessageButtons::Ok,
                                       MessageDefault defaultButton = MessageDefault::First);

@@ -16,3 +16,9 @@ void LetFileErrorsReachTheProgram();
 // are taken to have one, and so is every Windows session. platform is -platform's value,
 // if any.
 QString MissingDisplay(const QString &platform);
+
+// Lets the program's lines on standard output and standard error reach the console that
+// started it. A Windows GUI program has none of its own, so it writes to the console of the
+// command prompt it was started from, unless its output goes elsewhere already (a file, a
+// pipe); elsewhere standard output is always there.
+void ReachStartingConsole();

@@ -5,7 +5,8 @@
 #include <thread>
 
 std::optional<FileIdentity> QuietIdentity(const std::function<FileIdentity()> &look,
-                                          const std::function<qint64()> &now, int quietMilliseconds)
+                                          const std::function<qint64()> &now, int quietMilliseconds,
+                                          const std::function<void(qint64)> &pause)
 {
     constexpr qint64 Millisecond = 1000000;
     const qint64 quiet = quietMilliseconds * Millisecond;
@@ -22,7 +23,12 @@ std::optional<FileIdentity> QuietIdentity(const std::function<FileIdentity()> &l
         if (waited >= mostWait)
             return std::nullopt;
         const qint64 step = std::clamp(left, Millisecond, std::min(10 * Millisecond, mostWait - waited));
-        std::this_thread::sleep_for(std::chrono::nanoseconds(step));
+        pause(step);
         waited += step;
     }
+}
+
+void PauseNanoseconds(qint64 nanoseconds)
+{
+    std::this_thread::sleep_for(std::chrono::nanoseconds(nanoseconds));
 }

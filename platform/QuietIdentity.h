@@ -14,6 +14,9 @@
 // A change seen while it waits ends the wait, with the changed identity. Nothing when the
 // file was written again all through a wait a little longer than quietMilliseconds.
 // look takes the file's identity; now reads the clock that stamps the file, in the
-// identity's nanoseconds. Both systems' open files share this wait.
+// identity's nanoseconds; pause waits for the nanoseconds given (PauseNanoseconds sleeps). Both systems' open files
+// share this wait; tests give it a clock of their own.
+void PauseNanoseconds(qint64 nanoseconds);
 std::optional<FileIdentity> QuietIdentity(const std::function<FileIdentity()> &look,
-                                          const std::function<qint64()> &now, int quietMilliseconds);
+                                          const std::function<qint64()> &now, int quietMilliseconds,
+                                          const std::function<void(qint64)> &pause = PauseNanoseconds);

@@ -6,6 +6,7 @@
 #include "platform/AnsiCodePage.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QString>
@@ -32,6 +33,17 @@ inline void writeBookFile(const QString &directory, const QByteArray &bytes)
     QFile file(bookPath(directory));
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         qFatal("cannot write the test book");
+}
+
+// Puts the book file's last write a day back, as if another program had written it a while
+// ago: a load waits for a file that ends before its records to be left alone for a moment,
+// counted from its last write, and a test need not wait that out.
+inline void backDateBookFile(const QString &directory)
+{
+    QFile file(bookPath(directory));
+    if (!file.open(QIODevice::ReadWrite)
+        || !file.setFileTime(QDateTime::currentDateTimeUtc().addDays(-1), QFileDevice::FileModificationTime))
+        qFatal("cannot put the test book's last write back");
 }
 
 inline QByteArray readBookFile(const QString &directory)

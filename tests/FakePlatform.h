@@ -29,6 +29,16 @@ public:
         return bookFolder.isEmpty() ? directory.path() : directory.filePath(bookFolder);
     }
 
+    // Answers a file dialog with chosenFile and chosenFilter, and remembers what it offered.
+    QString ChooseFile(QWidget *, FileDialog kind, const QString &title, const QStringList &filters,
+                       QString *selectedFilter) override
+    {
+        fileDialogs.append({kind, title, filters});
+        if (selectedFilter)
+            *selectedFilter = chosenFilter;
+        return chosenFile;
+    }
+
     MessageAnswer ShowMessage(QWidget *, const QString &text, const QString &title, MessageButtons buttons,
                               MessageDefault defaultButton) override
     {
@@ -43,4 +53,13 @@ public:
     QString readFolder; // a folder inside directory that the book is read from, when not bookFolder
     QList<MessageAnswer> answers; // given in turn to the boxes the program shows
     QList<ShownMessage> shown;
+    struct FileDialogShown
+    {
+        FileDialog kind;
+        QString title;
+        QStringList filters;
+    };
+    QList<FileDialogShown> fileDialogs;
+    QString chosenFile;   // what the next file dialog answers; empty: cancelled
+    QString chosenFilter;
 };

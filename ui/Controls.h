@@ -61,7 +61,10 @@ class MultiLineTextBox : public QPlainTextEdit
     Q_OBJECT
 
 public:
-    enum class ScrollBar { None, Vertical };
+    // A box designed with a vertical scroll bar always has it. One designed without shows
+    // it only while its text is taller than the box, so that no line hides below the edge
+    // without a sign; a text that fits shows none, and the box keeps its size either way.
+    enum class ScrollBar { WhenTextIsTaller, Vertical };
 
     MultiLineTextBox(QWidget *parent, const char *name, bool readOnly, ScrollBar scrollBar);
 

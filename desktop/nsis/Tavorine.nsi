@@ -3,6 +3,7 @@
 ;
 ; An administrator installs for all users into Program Files (HKLM), anyone else for
 ; themselves into %LOCALAPPDATA%\Programs (HKCU), with no elevation prompt.
+; Pages: welcome, install mode (administrators), components, folder, progress, finish.
 ; Switches: /S silent, /D=<folder> (last, unquoted), /AllUsers, /CurrentUser, /Desktop.
 ;
 ; The book is never part of an installation: nothing here writes a PhoneBook.dat, and the
@@ -27,6 +28,8 @@ ManifestDPIAware true
 
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
+; Every page's footer names the product, not the NSIS build that made the setup program.
+BrandingText "${PRODUCT} ${VERSION} Setup"
 ; No InstallDir: the folder follows the install mode unless /D= names one.
 
 !define MULTIUSER_EXECUTIONLEVEL Highest
@@ -54,11 +57,16 @@ OutFile "${OUTFILE}"
     !define MUI_UNICON "${ICON}"
 !endif
 !define MUI_COMPONENTSPAGE_NODESC
+; The finish page offers "Run Tavorine", ticked; a silent install shows no pages and so
+; starts nothing.
+!define MUI_FINISHPAGE_RUN "$INSTDIR\Tavorine.exe"
 
+!insertmacro MUI_PAGE_WELCOME
 !insertmacro MULTIUSER_PAGE_INSTALLMODE
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "English"

@@ -39,6 +39,11 @@ namespace AnsiCodePage {
 
 // Without Windows' tables, every code page number stands for Windows-1252.
 
+CodePage number(CodePage)
+{
+    return Windows1252;
+}
+
 bool isAvailable(CodePage codePage)
 {
     return codePage == SystemCodePage || codePage == Windows1252;

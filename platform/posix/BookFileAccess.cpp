@@ -6,9 +6,11 @@
 #include "platform/posix/LinkChain.h"
 #include "platform/posix/OpenFileIdentity.h"
 #include "platform/posix/SystemPath.h"
+#include "platform/SystemError.h"
+
+#include <QFile>
 
 #include <cerrno>
-#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,7 +21,7 @@ namespace {
 
 SystemError systemError(int number)
 {
-    return {number, QString::fromLocal8Bit(std::strerror(number))};
+    return {number, SystemErrorText(number)};
 }
 
 FileKind kindOf(mode_t mode)
@@ -156,7 +158,7 @@ Creation createEmpty(const QString &path, FileIdentity &identity, SystemError &e
     const int slash = name.lastIndexOf('/');
     struct stat folder {};
     if (::stat(slash > 0 ? name.left(slash).constData() : slash == 0 ? "/" : ".", &folder) == 0) {
-        const QString notKept = GiveAttributes(file, NewFileAttributes(folder));
+        const QString notKept = GiveAttributes(DurableFile::systemCalls(), file, NewFileAttributes(folder));
         if (!notKept.isEmpty()) {
             ::close(file);
             ::unlink(name.constData());

@@ -116,7 +116,7 @@ QString CreateBookDirectory(const QString &directory)
             return reason(errno);
         FileAttributes attributes = NewFileAttributes(above);
         attributes.mode = 0700;
-        const QString notKept = GiveAttributes(made, attributes);
+        const QString notKept = GiveAttributes(DurableFile::systemCalls(), made, attributes);
         ::close(made);
         if (!notKept.isEmpty())
             return notKept;

@@ -1,23 +1,19 @@
 #include "platform/DurableFile.h"
 
+#include "platform/SystemError.h"
+#include "platform/TemporaryName.h"
 #include "platform/posix/DurableFileCalls.h"
 #include "platform/posix/FileAttributes.h"
 #include "platform/posix/LinkChain.h"
 #include "platform/posix/OpenFileIdentity.h"
 #include "platform/posix/SystemPath.h"
 
-#include <QCryptographicHash>
-#include <QRandomGenerator>
-
-#include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <cstring>
-#include <ctime>
+#include <chrono>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace DurableFile {
@@ -37,6 +33,37 @@ int SystemCalls::lockDirectory(int directory)
     return ::flock(directory, LOCK_EX | LOCK_NB);
 }
 
+int SystemCalls::status(const char *path, struct stat *into)
+{
+    return ::stat(path, into);
+}
+
+int SystemCalls::mayWrite(const char *path)
+{
+    return ::access(path, W_OK);
+}
+
+int SystemCalls::listDirectory(int directory, QByteArrayList &names)
+{
+    const int listing = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0)
+        return -1;
+    DIR *entries = ::fdopendir(listing);
+    if (!entries) {
+        ::close(listing);
+        return -1;
+    }
+    while (const dirent *entry = ::readdir(entries))
+        names.append(QByteArray(entry->d_name));
+    ::closedir(entries);
+    return 0;
+}
+
+int SystemCalls::openLeftover(int directory, const char *name)
+{
+    return ::openat(directory, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
+
 int SystemCalls::openUnnamed(int directory)
 {
     return ::openat(directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
@@ -47,6 +74,31 @@ int SystemCalls::openNamed(int directory, const char *name)
     return ::openat(directory, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
 }
 
+int SystemCalls::lockFile(int file)
+{
+    return ::flock(file, LOCK_EX | LOCK_NB);
+}
+
+int SystemCalls::fileStatus(int file, struct stat *into)
+{
+    return ::fstat(file, into);
+}
+
+int SystemCalls::nameStatus(int directory, const char *name, struct stat *into)
+{
+    return ::fstatat(directory, name, into, AT_SYMLINK_NOFOLLOW);
+}
+
+int SystemCalls::giveOwner(int file, uid_t owner, gid_t group)
+{
+    return ::fchown(file, owner, group);
+}
+
+int SystemCalls::giveMode(int file, mode_t mode)
+{
+    return ::fchmod(file, mode);
+}
+
 ssize_t SystemCalls::write(int file, const char *data, size_t size)
 {
     return ::write(file, data, size);
@@ -55,6 +107,11 @@ ssize_t SystemCalls::write(int file, const char *data, size_t size)
 int SystemCalls::syncData(int file)
 {
     return ::fdatasync(file);
+}
+
+int SystemCalls::duplicate(int file)
+{
+    return ::fcntl(file, F_DUPFD_CLOEXEC, 0);
 }
 
 int SystemCalls::close(int file)
@@ -79,9 +136,25 @@ int SystemCalls::rename(int directory, const char *from, const char *to)
     return ::renameat(directory, from, directory, to);
 }
 
+int SystemCalls::remove(int directory, const char *name)
+{
+    return ::unlinkat(directory, name, 0);
+}
+
 int SystemCalls::syncDirectory(int directory)
 {
     return ::fsync(directory);
+}
+
+qint64 SystemCalls::steadyNanoseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void SystemCalls::pause(int milliseconds)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
 } // namespace DurableFile
@@ -100,7 +173,7 @@ struct Descriptor
     ~Descriptor()
     {
         if (fd >= 0)
-            ::close(fd);
+            calls->close(fd);
     }
 };
 
@@ -109,80 +182,37 @@ Result failure(int error)
     Result result;
     result.kind = Result::Failed;
     result.error = error;
-    result.reason = QString::fromLocal8Bit(std::strerror(error));
+    result.reason = SystemErrorText(error);
     return result;
 }
 
-// A temporary file is named ".FILE.tavorine-RANDOM-MARK.tmp", where the mark is drawn from
-// the random part, from the folder it is made in (its device and inode) and from the file's
-// name. The name is whole before the file is made, so the file never has another one, and
-// the clearing proves any temporary file its own from the moment it exists. A user's file
-// of that form, or a temporary file copied or moved from another folder, has another mark.
-// A file name too long to leave room for the rest is cut short in the temporary's; the mark,
-// drawn from the whole name, still tells the temporaries of two such names apart.
-constexpr char TemporaryInfix[] = ".tavorine-";
-constexpr char TemporarySuffix[] = ".tmp";
-constexpr int RandomDigits = 8;
-constexpr int MarkDigits = 16;
-constexpr int LongestName = NAME_MAX;
-constexpr int FileNameRoom =
-    LongestName - (1 + int(sizeof TemporaryInfix - 1) + RandomDigits + 1 + MarkDigits + int(sizeof TemporarySuffix - 1));
-
-QByteArray markOf(const QByteArray &random, const struct stat &folder, const QByteArray &fileName)
+// File names are the system's bytes, which TemporaryName takes one character for each byte.
+QString nameText(const QByteArray &name)
 {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData("Tavorine temporary file");
-    hash.addData(random);
-    hash.addData(QByteArray::number(quint64(folder.st_dev)) + ':' + QByteArray::number(quint64(folder.st_ino)) + '/');
-    hash.addData(fileName);
-    return hash.result().left(MarkDigits / 2).toHex();
+    return QString::fromLatin1(name);
 }
 
-QByteArray temporaryPrefix(const QByteArray &fileName)
+QByteArray nameBytes(const QString &name)
 {
-    return '.' + fileName.left(FileNameRoom) + TemporaryInfix;
+    return name.toLatin1();
 }
 
-QByteArray newRandom()
+// The identity of the open file; none when it cannot be looked at.
+FileIdentity identityOf(int file)
 {
-    return QByteArray::number(QRandomGenerator::global()->generate(), 16).rightJustified(RandomDigits, '0');
+    struct stat status {};
+    return calls->fileStatus(file, &status) == 0 ? IdentityOfStatus(status) : FileIdentity{};
 }
 
 // A new marked name for a temporary file in the folder, or an empty one when the folder
-// cannot be looked at.
+// cannot be looked at. The mark is drawn from the folder's identity, so the name is whole
+// before the file is made and the file never has another one.
 QByteArray markedName(int directory, const QByteArray &fileName)
 {
-    struct stat folder {};
-    if (::fstat(directory, &folder) != 0)
+    const FileIdentity folder = identityOf(directory);
+    if (!folder.exists)
         return {};
-    const QByteArray random = newRandom();
-    return temporaryPrefix(fileName) + random + '-' + markOf(random, folder, fileName) + TemporarySuffix;
-}
-
-bool isLowerHex(const QByteArray &digits)
-{
-    return std::all_of(digits.begin(), digits.end(),
-                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-}
-
-// Whether name has the form of a temporary file's name; random is then its random part.
-bool hasTemporaryForm(const QByteArray &name, const QByteArray &fileName, QByteArray &random)
-{
-    const QByteArray prefix = temporaryPrefix(fileName);
-    const QByteArray suffix(TemporarySuffix);
-    if (name.size() != prefix.size() + RandomDigits + 1 + MarkDigits + suffix.size() || !name.startsWith(prefix)
-        || !name.endsWith(suffix) || name.at(prefix.size() + RandomDigits) != '-')
-        return false;
-    random = name.mid(prefix.size(), RandomDigits);
-    return isLowerHex(random) && isLowerHex(name.mid(prefix.size() + RandomDigits + 1, MarkDigits));
-}
-
-bool nameStillOpens(int file, int directory, const char *name)
-{
-    struct stat opened {};
-    struct stat named {};
-    return ::fstat(file, &opened) == 0 && ::fstatat(directory, name, &named, AT_SYMLINK_NOFOLLOW) == 0
-           && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+    return nameBytes(TemporaryName::marked(nameText(fileName), TemporaryName::newRandom(), folder));
 }
 
 // Removes the temporary files that writers killed part-way left behind: ordinary files whose
@@ -191,32 +221,25 @@ bool nameStillOpens(int file, int directory, const char *name)
 // whose lock can be taken has no writer any more. Files this cannot open are left alone.
 void removeLeftoverTemporaries(int directory, const QByteArray &fileName)
 {
-    const int listing = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR *entries = listing >= 0 ? ::fdopendir(listing) : nullptr;
-    if (!entries) {
-        if (listing >= 0)
-            ::close(listing);
+    QByteArrayList names;
+    if (calls->listDirectory(directory, names) != 0)
         return;
-    }
-    struct stat folder {};
-    if (::fstat(directory, &folder) != 0) {
-        ::closedir(entries);
+    const FileIdentity folder = identityOf(directory);
+    if (!folder.exists)
         return;
-    }
-    while (const dirent *entry = ::readdir(entries)) {
-        const QByteArray name(entry->d_name);
-        QByteArray random;
-        if (!hasTemporaryForm(name, fileName, random) || !name.endsWith(markOf(random, folder, fileName) + TemporarySuffix))
+    for (const QByteArray &name : names) {
+        if (!TemporaryName::isMarked(nameText(name), nameText(fileName), folder, Qt::CaseSensitive))
             continue;
-        Descriptor file{::openat(directory, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+        const Descriptor file{calls->openLeftover(directory, name.constData())};
         struct stat status {};
-        if (file.fd < 0 || ::fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode))
+        if (file.fd < 0 || calls->fileStatus(file.fd, &status) != 0 || !S_ISREG(status.st_mode))
             continue;
         // The name must still be the locked file's: it may have been renamed into place.
-        if (::flock(file.fd, LOCK_EX | LOCK_NB) == 0 && nameStillOpens(file.fd, directory, entry->d_name))
-            ::unlinkat(directory, entry->d_name, 0);
+        struct stat named {};
+        if (calls->lockFile(file.fd) == 0 && calls->nameStatus(directory, name.constData(), &named) == 0
+            && named.st_dev == status.st_dev && named.st_ino == status.st_ino)
+            calls->remove(directory, name.constData());
     }
-    ::closedir(entries);
 }
 
 // Takes the folder's lock, waiting for another writer's turn to end, for LockWaitSeconds at
@@ -224,19 +247,15 @@ void removeLeftoverTemporaries(int directory, const QByteArray &fileName)
 // no locks, the replacement goes on without one.
 bool lockFolder(int directory)
 {
-    timespec start{};
-    ::clock_gettime(CLOCK_MONOTONIC, &start);
+    const qint64 start = calls->steadyNanoseconds();
     for (;;) {
         if (calls->lockDirectory(directory) == 0)
             return true;
         if (errno != EWOULDBLOCK && errno != EINTR)
             return true;
-        timespec now{};
-        ::clock_gettime(CLOCK_MONOTONIC, &now);
-        if (now.tv_sec - start.tv_sec + (now.tv_nsec - start.tv_nsec) / 1e9 >= DurableFile::LockWaitSeconds)
+        if (calls->steadyNanoseconds() - start >= qint64(DurableFile::LockWaitSeconds) * 1000000000)
             return false;
-        const timespec moment{0, 2000000};
-        ::nanosleep(&moment, nullptr);
+        calls->pause(2);
     }
 }
 
@@ -282,7 +301,7 @@ constexpr int AttributesNotKept = -2;
 
 int fill(int file, const QByteArray &bytes, const FileAttributes &attributes, QString &notKept)
 {
-    notKept = GiveAttributes(file, attributes);
+    notKept = GiveAttributes(*calls, file, attributes);
     if (!notKept.isEmpty())
         return AttributesNotKept;
     if (const int error = writeAll(file, bytes))
@@ -294,7 +313,7 @@ int fill(int file, const QByteArray &bytes, const FileAttributes &attributes, QS
 // failed write only when the file is closed, so the close comes before the rename.
 int closeKeepingLock(int file, Temporary &temporary)
 {
-    temporary.lock.fd = ::fcntl(file, F_DUPFD_CLOEXEC, 0);
+    temporary.lock.fd = calls->duplicate(file);
     const int lockError = temporary.lock.fd < 0 ? errno : 0;
     if (calls->close(file) != 0)
         return errno;
@@ -312,7 +331,7 @@ int writeUnnamed(int directory, const QByteArray &fileName, const QByteArray &by
         return errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL ? NoUnnamedFiles : errno;
     // Nobody else can open the file yet, so the lock is free. Where the file system has
     // no locks, no writer can take the lock either, and so never takes a file for a leftover.
-    ::flock(file, LOCK_EX | LOCK_NB);
+    calls->lockFile(file);
     int error = fill(file, bytes, attributes, temporary.notKept);
     if (!error) {
         error = NoUnnamedFiles; // unless the system gives it a name
@@ -331,7 +350,7 @@ int writeUnnamed(int directory, const QByteArray &fileName, const QByteArray &by
         return error;
     }
     if ((error = closeKeepingLock(file, temporary)))
-        ::unlinkat(directory, temporary.name.constData(), 0);
+        calls->remove(directory, temporary.name.constData());
     return error;
 }
 
@@ -349,14 +368,14 @@ int writeNamed(int directory, const QByteArray &fileName, const QByteArray &byte
                 continue;
             return errno;
         }
-        ::flock(file, LOCK_EX | LOCK_NB);
+        calls->lockFile(file);
         int error = fill(file, bytes, attributes, temporary.notKept);
         if (error)
             calls->close(file);
         else
             error = closeKeepingLock(file, temporary);
         if (error)
-            ::unlinkat(directory, temporary.name.constData(), 0);
+            calls->remove(directory, temporary.name.constData());
         return error;
     }
     return EEXIST;
@@ -397,13 +416,13 @@ Result replace(const QString &path, const QByteArray &bytes, const std::optional
     }
 
     struct stat existing {};
-    const bool exists = ::stat(target.constData(), &existing) == 0;
+    const bool exists = calls->status(target.constData(), &existing) == 0;
     if (!exists && errno != ENOENT)
         return failure(errno);
     if (exists && !S_ISREG(existing.st_mode))
         return refusal(QStringLiteral("it is not a regular file"));
     // The rename would replace a write-protected file; honour the protection instead.
-    if (exists && ::access(target.constData(), W_OK) != 0)
+    if (exists && calls->mayWrite(target.constData()) != 0)
         return failure(errno);
     FileAttributes attributes;
     if (exists) {
@@ -411,7 +430,7 @@ Result replace(const QString &path, const QByteArray &bytes, const std::optional
             return failure(error);
     } else {
         struct stat folder {};
-        if (::fstat(directory.fd, &folder) != 0)
+        if (calls->fileStatus(directory.fd, &folder) != 0)
             return failure(errno);
         attributes = NewFileAttributes(folder);
     }
@@ -435,17 +454,18 @@ Result replace(const QString &path, const QByteArray &bytes, const std::optional
 
     // Renaming leaves the new file's identity as it is now.
     Result result;
-    result.identity = IdentityOfOpenFile(temporary.lock.fd);
-    const FileIdentity found = IdentityOfPath(target);
-    if (expected && found != *expected) {
-        ::unlinkat(directory.fd, temporary.name.constData(), 0);
+    result.identity = identityOf(temporary.lock.fd);
+    struct stat found {};
+    const FileIdentity there = calls->status(target.constData(), &found) == 0 ? IdentityOfStatus(found) : FileIdentity{};
+    if (expected && there != *expected) {
+        calls->remove(directory.fd, temporary.name.constData());
         result.kind = Result::ChangedMeanwhile;
-        result.identity = found;
+        result.identity = there;
         return result;
     }
     if (calls->rename(directory.fd, temporary.name.constData(), fileName.constData()) != 0) {
         const Result failed = failure(errno);
-        ::unlinkat(directory.fd, temporary.name.constData(), 0);
+        calls->remove(directory.fd, temporary.name.constData());
         return failed;
     }
     if (calls->syncDirectory(directory.fd) != 0) {

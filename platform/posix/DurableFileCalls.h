@@ -1,10 +1,15 @@
 #pragma once
 
 // The POSIX system calls of a replacement (DurableFile.h), and of creating a missing book
-// (BookFileAccess.h), that can fail it, one step each, so that tests can make any of them
-// fail or do something in between. Each returns what its system call returns, with errno set.
+// (BookFileAccess.h), one step each, so that tests can make any of them fail or do something
+// in between; and the clock of the wait for the folder's lock, so that tests need not wait
+// it out. Each call returns what its system call returns, with errno set.
+
+#include <QByteArrayList>
+#include <QtGlobal>
 
 #include <cstddef>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace DurableFile {
@@ -16,14 +21,29 @@ public:
     virtual int createNew(const char *path); // a new file, which must not exist
     virtual int openDirectory(const char *path);
     virtual int lockDirectory(int directory);                // the folder's lock, without waiting
+    virtual int status(const char *path, struct stat *into); // the file at the end of the path's links
+    virtual int mayWrite(const char *path);                  // whether this user may write the file
+    virtual int listDirectory(int directory, QByteArrayList &names);
+    virtual int openLeftover(int directory, const char *name); // for reading, neither following a link nor blocking
     virtual int openUnnamed(int directory);                  // a new file without a name (O_TMPFILE)
     virtual int openNamed(int directory, const char *name); // a new file, which must not exist
+    virtual int lockFile(int file);                          // a writer's lock on its temporary file, without waiting
+    virtual int fileStatus(int file, struct stat *into);
+    virtual int nameStatus(int directory, const char *name, struct stat *into); // the name itself, no link followed
+    virtual int giveOwner(int file, uid_t owner, gid_t group);
+    virtual int giveMode(int file, mode_t mode);
     virtual ssize_t write(int file, const char *data, size_t size);
     virtual int syncData(int file);
+    virtual int duplicate(int file); // another descriptor of the open file, which shares its lock
     virtual int close(int file);
     virtual int giveName(int unnamedFile, int directory, const char *name);
     virtual int rename(int directory, const char *from, const char *to);
+    virtual int remove(int directory, const char *name);
     virtual int syncDirectory(int directory);
+
+    // The clock of the wait for the folder's lock: a steady time in nanoseconds, and a pause.
+    virtual qint64 steadyNanoseconds();
+    virtual void pause(int milliseconds);
 };
 
 // The calls in use: the real ones, or a test's.

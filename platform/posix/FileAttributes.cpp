@@ -76,16 +76,16 @@ FileAttributes NewFileAttributes(const struct stat &folder)
     return attributes;
 }
 
-QString GiveAttributes(int file, const FileAttributes &attributes)
+QString GiveAttributes(DurableFile::SystemCalls &calls, int file, const FileAttributes &attributes)
 {
     // A file made in a set-group-ID folder may have the group already, which its writer may not give.
     struct stat made {};
-    if (::fstat(file, &made) != 0)
+    if (calls.fileStatus(file, &made) != 0)
         return QStringLiteral("its owner and group could not be kept (%1)").arg(SystemErrorText(errno));
     if (attributes.owner && (made.st_uid != *attributes.owner || made.st_gid != *attributes.group)
-        && ::fchown(file, *attributes.owner, *attributes.group) != 0)
+        && calls.giveOwner(file, *attributes.owner, *attributes.group) != 0)
         return QStringLiteral("its owner and group could not be kept (%1)").arg(SystemErrorText(errno));
-    if (::fchmod(file, attributes.mode) != 0)
+    if (calls.giveMode(file, attributes.mode) != 0)
         return QStringLiteral("its permissions could not be kept (%1)").arg(SystemErrorText(errno));
     if (!attributes.hasAccessList && ::fremovexattr(file, AccessList) != 0 && errno != ENODATA && errno != ENOTSUP)
         return QStringLiteral("its access control list could not be kept (%1)").arg(SystemErrorText(errno));

@@ -6,6 +6,8 @@
 // which the system keeps it (system.posix_acl_access), byte for byte, so that no ACL library
 // is needed and every entry, the named users' among them, stays as it was.
 
+#include "platform/posix/DurableFileCalls.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QVector>
@@ -42,5 +44,5 @@ FileAttributes NewFileAttributes(const struct stat &folder);
 // set-user-ID and set-group-ID bits; an access control list that the file took from its
 // folder goes when the attributes have none. Extended attributes in security.* are kept where
 // the process may set them. Returns an empty string, or why an attribute could not be kept,
-// as a phrase.
-QString GiveAttributes(int file, const FileAttributes &attributes);
+// as a phrase. The owner and the mode are given through the save's system calls.
+QString GiveAttributes(DurableFile::SystemCalls &calls, int file, const FileAttributes &attributes);

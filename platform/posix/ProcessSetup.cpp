@@ -48,3 +48,7 @@ QString MissingDisplay(const QString &platform)
                                           : QStringLiteral("neither %1 is set").arg(unset.join(QStringLiteral(" nor ")));
     return QStringLiteral("there is no display to show its windows on (%1); start it from a desktop session.").arg(why);
 }
+
+void ReachStartingConsole()
+{
+}

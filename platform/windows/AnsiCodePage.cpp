@@ -26,6 +26,11 @@ const wchar_t *wide(const QString &text)
 
 namespace AnsiCodePage {
 
+CodePage number(CodePage codePage)
+{
+    return resolved(codePage);
+}
+
 bool isAvailable(CodePage codePage)
 {
     return IsValidCodePage(resolved(codePage));

@@ -6,6 +6,7 @@
 #include "platform/windows/OpenFileIdentity.h"
 #include "platform/windows/NativePath.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 
@@ -146,7 +147,7 @@ Opening openForReading(const QString &path)
 Creation createEmpty(const QString &path, FileIdentity &identity, SystemError &error)
 {
     DurableFile::SystemCalls &calls = DurableFile::systemCalls();
-    const HANDLE file = calls.createNew(NativePath(path).c_str());
+    const HANDLE file = calls.createNew(NativePath(path).c_str(), FILE_ATTRIBUTE_NORMAL);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD failure = GetLastError();
         if (failure == ERROR_FILE_EXISTS || failure == ERROR_ALREADY_EXISTS)

@@ -1,6 +1,8 @@
 #include "platform/BookLocation.h"
 
 #include <QCoreApplication>
+#include "platform/windows/NativePath.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -30,7 +32,7 @@ QString knownFolder(REFKNOWNFOLDERID id)
 bool mayCreateFilesIn(const QString &directory)
 {
     const QString probe = QDir(directory).filePath(QStringLiteral(".Tavorine.%1.probe").arg(GetCurrentProcessId()));
-    const HANDLE file = CreateFileW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(probe).utf16()),
+    const HANDLE file = CreateFileW(NativePath(probe).c_str(),
                                     GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE,
                                     nullptr);
@@ -56,7 +58,7 @@ bool mayReadFile(const QString &path)
 // says what is in the way.
 bool mayWriteFile(const QString &path)
 {
-    const HANDLE file = CreateFileW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16()),
+    const HANDLE file = CreateFileW(NativePath(path).c_str(),
                                     FILE_WRITE_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)

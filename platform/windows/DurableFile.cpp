@@ -1,22 +1,28 @@
 #include "platform/DurableFile.h"
 
 #include "platform/SystemError.h"
+#include "platform/TemporaryName.h"
 #include "platform/windows/DurableFileCalls.h"
 #include "platform/windows/OpenFileIdentity.h"
 #include "platform/windows/NativePath.h"
 
+#include <QDir>
 #include <QCryptographicHash>
-#include <QRandomGenerator>
+
+#include <aclapi.h>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 
 namespace DurableFile {
 
-HANDLE SystemCalls::createNew(const wchar_t *path)
+HANDLE SystemCalls::createNew(const wchar_t *path, DWORD attributes)
 {
     // Others may look while it is written, and it may be renamed while open; nobody may write.
-    return CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    // READ_CONTROL and WRITE_DAC: a replacement takes the access list of the file it replaces.
+    return CreateFileW(path, GENERIC_WRITE | READ_CONTROL | WRITE_DAC, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                       attributes, nullptr);
 }
 
 HANDLE SystemCalls::openLock(const wchar_t *name)
@@ -37,6 +43,21 @@ BOOL SystemCalls::rename(const wchar_t *from, const wchar_t *to)
 BOOL SystemCalls::write(HANDLE file, const char *data, DWORD size, DWORD *written)
 {
     return WriteFile(file, data, size, written, nullptr);
+}
+
+BOOL SystemCalls::setAttributes(HANDLE file, DWORD attributes)
+{
+    FILE_BASIC_INFO information{}; // times of 0 stay as they are
+    information.FileAttributes = attributes;
+    return SetFileInformationByHandle(file, FileBasicInfo, &information, sizeof information);
+}
+
+DWORD SystemCalls::setAccessList(HANDLE file, PACL accessList, bool isProtected)
+{
+    const SECURITY_INFORMATION which = DACL_SECURITY_INFORMATION
+                                       | (isProtected ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                      : UNPROTECTED_DACL_SECURITY_INFORMATION);
+    return SetSecurityInfo(file, SE_FILE_OBJECT, which, nullptr, nullptr, accessList, nullptr);
 }
 
 BOOL SystemCalls::flush(HANDLE file)
@@ -106,6 +127,81 @@ Result failureOnFile(DWORD error)
     return failure(error);
 }
 
+// The access list of an open file and whether it is protected from the folder's entries;
+// false when the file system keeps none (FAT) or the file has none (everyone may do
+// anything), which is then nothing to keep.
+struct AccessList
+{
+    std::unique_ptr<void, decltype(&LocalFree)> descriptor{nullptr, LocalFree}; // owns list
+    PACL list = nullptr;
+    bool isProtected = false;
+
+    // The system's error, or 0.
+    DWORD readFrom(HANDLE file)
+    {
+        PSECURITY_DESCRIPTOR read = nullptr;
+        const DWORD error = GetSecurityInfo(file, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &list,
+                                            nullptr, &read);
+        if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION) {
+            list = nullptr;
+            return 0;
+        }
+        if (error != ERROR_SUCCESS)
+            return error;
+        descriptor.reset(read);
+        SECURITY_DESCRIPTOR_CONTROL control = 0;
+        DWORD revision = 0;
+        isProtected = GetSecurityDescriptorControl(read, &control, &revision) && (control & SE_DACL_PROTECTED);
+        return 0;
+    }
+
+    bool operator==(const AccessList &other) const
+    {
+        if (!list || !other.list)
+            return list == other.list;
+        return isProtected == other.isProtected && list->AclSize == other.list->AclSize
+               && std::memcmp(list, other.list, list->AclSize) == 0;
+    }
+};
+
+// What a book keeps when it is replaced: the attributes that the user or an administrator
+// gives a file (hidden, system, not indexed) and its access list, the entries given to it
+// alone and whether it takes the folder's. The archive attribute is set, as on any file
+// whose contents change, so that a backup takes the new book. Its owner becomes the user
+// who saves, as with every program that saves by replacing.
+struct KeptProperties
+{
+    static constexpr DWORD KeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM
+                                            | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    DWORD attributes = FILE_ATTRIBUTE_ARCHIVE;
+    AccessList accessList;
+
+    // Those of the file open as existing; the system's error, or 0.
+    DWORD readFrom(HANDLE existing, DWORD existingAttributes)
+    {
+        attributes = (existingAttributes & KeptAttributes) | FILE_ATTRIBUTE_ARCHIVE;
+        return accessList.readFrom(existing);
+    }
+
+    // Gives them to the new file; the system's error, or 0. The access list is set only
+    // where the new file's differs, as it does where the book has entries of its own: most
+    // books take the folder's, as the new file does, and a share that lets no access list
+    // be set still takes their saves.
+    DWORD giveTo(HANDLE file) const
+    {
+        DurableFile::SystemCalls &calls = DurableFile::systemCalls();
+        if (accessList.list) {
+            AccessList given;
+            DWORD error = given.readFrom(file);
+            if (!error && !(given == accessList))
+                error = calls.setAccessList(file, accessList.list, accessList.isProtected);
+            if (error)
+                return error;
+        }
+        return calls.setAttributes(file, attributes) ? 0 : GetLastError();
+    }
+};
+
 Result readOnly()
 {
     return failure(ERROR_ACCESS_DENIED, QStringLiteral("the file is read-only. Clear \"Read-only\" in the file's "
@@ -143,46 +239,21 @@ QString linksFollowed(const QString &path, DWORD &error)
     return withoutDevicePrefix(QString::fromWCharArray(final, int(length)));
 }
 
-// A temporary file is named ".FILE.tavorine-RANDOM-MARK.tmp", where the mark is drawn from
-// the random part and from the file the name is given to (its volume and file index). A
-// user's file of that form, a copy of a temporary file or one brought from elsewhere has
-// other numbers, so the mark proves which files a writer of this program made.
-const QString TemporaryInfix = QStringLiteral(".tavorine-");
-const QString TemporarySuffix = QStringLiteral(".tmp");
-constexpr int RandomDigits = 8;
-constexpr int MarkDigits = 16;
-
-QString markOf(const QString &random, const FileIdentity &identity)
+// Windows takes names of up to 255 characters and paths of up to 32,767 (in the "\\?\"
+// form). A temporary's name adds 40 characters to the file's, whose name is cut short in it
+// where the whole would pass either limit, so that a file that Windows holds always gets
+// its temporary. Every writer cuts it alike, so the clearing finds the leftovers by it.
+QString nameForTemporaries(const QString &folder, const QString &fileName)
 {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData("Tavorine temporary file");
-    hash.addData(random.toLatin1());
-    hash.addData(QByteArray::number(identity.device) + ':' + QByteArray::number(identity.inode));
-    return QString::fromLatin1(hash.result().left(MarkDigits / 2).toHex());
-}
-
-QString temporaryPrefix(const QString &fileName)
-{
-    return QLatin1Char('.') + fileName + TemporaryInfix;
-}
-
-bool isLowerHex(QStringView digits)
-{
-    return std::all_of(digits.begin(), digits.end(), [](QChar c) {
-        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
-    });
-}
-
-// Whether name has the form of a temporary file's name; random is then its random part.
-bool hasTemporaryForm(const QString &name, const QString &fileName, QString &random)
-{
-    const QString prefix = temporaryPrefix(fileName);
-    if (name.size() != prefix.size() + RandomDigits + 1 + MarkDigits + TemporarySuffix.size()
-        || !name.startsWith(prefix, Qt::CaseInsensitive) || !name.endsWith(TemporarySuffix, Qt::CaseInsensitive)
-        || name.at(prefix.size() + RandomDigits) != QLatin1Char('-'))
-        return false;
-    random = name.mid(prefix.size(), RandomDigits);
-    return isLowerHex(random) && isLowerHex(QStringView(name).mid(prefix.size() + RandomDigits + 1, MarkDigits));
+    constexpr int MaxNameLength = 255;
+    constexpr int MaxPathLength = 32767 - 1; // and its terminating null
+    const int added = int(TemporaryName::marked(QString(), TemporaryName::newRandom(), FileIdentity()).size());
+    const int folderLength = int(ExtendedLengthPath(folder).size()) + 1;
+    int kept = std::min({int(fileName.size()), MaxNameLength - added, MaxPathLength - folderLength - added});
+    kept = std::max(kept, 0);
+    if (kept > 0 && kept < fileName.size() && fileName.at(kept - 1).isHighSurrogate())
+        --kept; // never half a character
+    return fileName.left(kept);
 }
 
 // Removes the temporary files that writers killed part-way left behind: ordinary files
@@ -193,14 +264,13 @@ bool hasTemporaryForm(const QString &name, const QString &fileName, QString &ran
 void removeLeftoverTemporaries(const QString &folder, const QString &fileName)
 {
     WIN32_FIND_DATAW found{};
-    const std::wstring pattern = NativePath(folder + QLatin1Char('\\') + temporaryPrefix(fileName) + "*" + TemporarySuffix);
+    const std::wstring pattern = NativePath(folder + QLatin1Char('\\') + TemporaryName::pattern(fileName));
     const HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
     if (search == INVALID_HANDLE_VALUE)
         return;
     do {
         const QString name = QString::fromWCharArray(found.cFileName);
-        QString random;
-        if (!hasTemporaryForm(name, fileName, random)
+        if (!TemporaryName::hasMarkedForm(name, fileName, Qt::CaseInsensitive)
             || found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
             continue;
         const std::wstring path = NativePath(folder + QLatin1Char('\\') + name);
@@ -212,7 +282,7 @@ void removeLeftoverTemporaries(const QString &folder, const QString &fileName)
                 continue;
             identity = IdentityOfHandle(file.handle);
         }
-        if (identity.exists && name.endsWith(markOf(random, identity) + TemporarySuffix))
+        if (TemporaryName::isMarked(name, fileName, identity, Qt::CaseInsensitive))
             DeleteFileW(path.c_str());
     } while (FindNextFileW(search, &found));
     FindClose(search);
@@ -229,7 +299,7 @@ public:
     {
         const QByteArray key = QCryptographicHash::hash(target.toLower().toUtf8(), QCryptographicHash::Sha256);
         const QString name = QStringLiteral("Local\\Tavorine.save.") + QString::fromLatin1(key.toHex().left(32));
-        handle_ = DurableFile::systemCalls().openLock(NativePath(name).c_str());
+        handle_ = DurableFile::systemCalls().openLock(name.toStdWString().c_str());
         if (!handle_) {
             error_ = GetLastError();
             return;
@@ -285,25 +355,26 @@ DWORD writeAll(HANDLE file, const QByteArray &bytes)
     return 0;
 }
 
-// Writes the temporary file in folder to the last byte, flushes it to the disk and closes
-// it. Returns 0 with its path in temporary, or the system's error with nothing left behind.
-DWORD writeTemporary(const QString &folder, const QString &fileName, const QByteArray &bytes, QString &temporary)
+// Writes the temporary file in folder to the last byte, gives it what the book keeps,
+// flushes it to the disk and closes it. It is hidden until it takes the book's place, so
+// that a killed save's leftover is out of sight until the next save clears it. Returns 0
+// with its path in temporary, or the system's error with nothing left behind.
+DWORD writeTemporary(const QString &folder, const QString &fileName, const QByteArray &bytes, const KeptProperties &kept,
+                     QString &temporary)
 {
     DurableFile::SystemCalls &calls = DurableFile::systemCalls();
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString random = QString::number(QRandomGenerator::global()->generate(), 16)
-                                   .rightJustified(RandomDigits, QLatin1Char('0'));
+        const QString random = TemporaryName::newRandom();
         // Made under a name without the mark, which needs the file, and renamed at once.
-        const QString unmarked = folder + QLatin1Char('\\') + temporaryPrefix(fileName) + random + TemporarySuffix;
-        const HANDLE file = calls.createNew(NativePath(unmarked).c_str());
+        const QString unmarked = folder + QLatin1Char('\\') + TemporaryName::unmarked(fileName, random);
+        const HANDLE file = calls.createNew(NativePath(unmarked).c_str(), FILE_ATTRIBUTE_HIDDEN);
         if (file == INVALID_HANDLE_VALUE) {
             const DWORD error = GetLastError();
             if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
                 continue;
             return error;
         }
-        temporary = folder + QLatin1Char('\\') + temporaryPrefix(fileName) + random + QLatin1Char('-')
-                    + markOf(random, IdentityOfHandle(file)) + TemporarySuffix;
+        temporary = folder + QLatin1Char('\\') + TemporaryName::marked(fileName, random, IdentityOfHandle(file));
         DWORD error = 0;
         if (!calls.rename(NativePath(unmarked).c_str(), NativePath(temporary).c_str())) {
             error = GetLastError();
@@ -312,6 +383,8 @@ DWORD writeTemporary(const QString &folder, const QString &fileName, const QByte
             return error;
         }
         error = writeAll(file, bytes);
+        if (!error)
+            error = kept.giveTo(file);
         if (!error && !calls.flush(file))
             error = GetLastError();
         // Some file systems report a failed write only when the file is closed.
@@ -338,6 +411,7 @@ Result replace(const QString &path, const QByteArray &bytes, const std::optional
     const QString folder = target.left(slash);
     const QString fileName = target.mid(slash + 1);
 
+    KeptProperties kept;
     const DWORD attributes = GetFileAttributesW(NativePath(target).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
         if (attributes & FILE_ATTRIBUTE_DIRECTORY)
@@ -347,13 +421,15 @@ Result replace(const QString &path, const QByteArray &bytes, const std::optional
             return readOnly();
         // Opened as the replacement will open it, so that a program that holds the file open
         // is told before anything is written.
-        Handle existing{CreateFileW(NativePath(target).c_str(), DELETE | FILE_READ_ATTRIBUTES,
+        Handle existing{CreateFileW(NativePath(target).c_str(), DELETE | FILE_READ_ATTRIBUTES | READ_CONTROL,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr)};
         if (!existing.valid())
             return failureOnFile(GetLastError());
         if (GetFileType(existing.handle) != FILE_TYPE_DISK)
             return failure(ERROR_INVALID_FUNCTION, QStringLiteral("it is not a disk file"));
+        if ((error = kept.readFrom(existing.handle, attributes)))
+            return failure(error);
     } else if ((error = GetLastError()) != ERROR_FILE_NOT_FOUND) {
         return failureOnFile(error);
     }
@@ -366,10 +442,11 @@ Result replace(const QString &path, const QByteArray &bytes, const std::optional
     }
     if (lock.error())
         return failure(lock.error());
-    removeLeftoverTemporaries(folder, fileName);
+    const QString nameInTemporaries = nameForTemporaries(folder, fileName);
+    removeLeftoverTemporaries(folder, nameInTemporaries);
 
     QString temporary;
-    if ((error = writeTemporary(folder, fileName, bytes, temporary)))
+    if ((error = writeTemporary(folder, nameInTemporaries, bytes, kept, temporary)))
         return failure(error);
 
     const FileIdentity found = FileIdentity::ofPath(target);

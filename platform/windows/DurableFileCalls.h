@@ -13,11 +13,14 @@ class SystemCalls
 {
 public:
     virtual ~SystemCalls() = default;
-    virtual HANDLE createNew(const wchar_t *path);   // a new file, which must not exist
+    virtual HANDLE createNew(const wchar_t *path, DWORD attributes); // a new file, which must not exist
     virtual HANDLE openLock(const wchar_t *name);     // the book's lock, a named mutex, made when missing
     virtual DWORD lock(HANDLE lock, DWORD milliseconds); // waits for it: WAIT_OBJECT_0, WAIT_TIMEOUT, ...
     virtual BOOL rename(const wchar_t *from, const wchar_t *to);
     virtual BOOL write(HANDLE file, const char *data, DWORD size, DWORD *written);
+    virtual BOOL setAttributes(HANDLE file, DWORD attributes);
+    // Gives the file an access list: its own entries, and the folder's inherited ones unless it is protected.
+    virtual DWORD setAccessList(HANDLE file, PACL accessList, bool isProtected); // ERROR_SUCCESS or the error
     virtual BOOL flush(HANDLE file);
     virtual BOOL close(HANDLE file);
     virtual BOOL replace(const wchar_t *replacement, const wchar_t *replaced); // in one step, through to the disk

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cstdio>
+
 void LetFileErrorsReachTheProgram()
 {
     // The call then fails with the system's reason (ERROR_NOT_READY, ...).
@@ -11,4 +13,20 @@ void LetFileErrorsReachTheProgram()
 QString MissingDisplay(const QString &)
 {
     return {};
+}
+
+void ReachStartingConsole()
+{
+    const auto missing = [](DWORD which) {
+        const HANDLE handle = GetStdHandle(which);
+        return handle == nullptr || handle == INVALID_HANDLE_VALUE;
+    };
+    if (!missing(STD_OUTPUT_HANDLE) && !missing(STD_ERROR_HANDLE))
+        return; // handed a file or a pipe: the lines go there
+    if (!AttachConsole(ATTACH_PARENT_PROCESS))
+        return; // started from the desktop: there is no console to write to
+    if (missing(STD_OUTPUT_HANDLE))
+        std::freopen("CONOUT$", "w", stdout);
+    if (missing(STD_ERROR_HANDLE))
+        std::freopen("CONOUT$", "w", stderr);
 }

@@ -17,3 +17,16 @@ QString SystemErrorText(int error)
     return reason.isEmpty() ? QStringLiteral("error %1").arg(error)
                             : QStringLiteral("%1 (error %2)").arg(reason).arg(error);
 }
+
+SystemErrorCause CauseOfSystemError(int error)
+{
+    switch (DWORD(error)) {
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return SystemErrorCause::InUse;
+    case ERROR_ACCESS_DENIED:
+        return SystemErrorCause::AccessDenied;
+    default:
+        return SystemErrorCause::Other;
+    }
+}

@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QtTest>
@@ -20,10 +21,6 @@ private slots:
         const QString text = viewer.page->toPlainText();
         QVERIFY(text.contains("PhoneBook.dat"));
         QVERIFY(text.contains("Save Changes?"));
-        // Where the book lives, for a program beside its book and for an installed one.
-        QVERIFY(text.contains("PhoneBook.dat: beside the program"));
-        QVERIFY(text.contains("~/.local/share/Tavorine/"));
-        QVERIFY(!text.contains("in the folder that holds the program"));
         QVERIFY(viewer.page->isReadOnly());
         QCOMPARE(viewer.windowTitle(), QStringLiteral("Help - Tavorine.hlp"));
 
@@ -62,6 +59,64 @@ private slots:
         QApplication::processEvents();
         QCOMPARE(viewer->search->width(), width);
         viewer->close();
+    }
+
+    // The help file is the one made for this system: where the book is, how to bring in an
+    // older book, and how its characters are stored, as they are here and nowhere else.
+    void tellsWhatIsTrueOnThisSystem_data()
+    {
+        QTest::addColumn<QString>("words");
+        QTest::addColumn<bool>("there");
+#ifdef Q_OS_WIN
+        const bool windows = true;
+#else
+        const bool windows = false;
+#endif
+        QTest::newRow("a portable copy's book") << "keeps your book beside Tavorine.exe" << windows;
+        QTest::newRow("an installed copy's book") << "%APPDATA%\\Tavorine\\PhoneBook.dat" << windows;
+        QTest::newRow("the ANSI code page") << "Windows' ANSI code page" << windows;
+        QTest::newRow("a double-byte code page") << "in the Japanese, Chinese and Korean" << windows;
+        QTest::newRow("a book from another code page") << "A book written on a Windows set to another code page"
+                                                       << windows;
+        QTest::newRow("Linux's data folder") << "~/.local/share/Tavorine/PhoneBook.dat" << !windows;
+        QTest::newRow("XDG_DATA_HOME") << "$XDG_DATA_HOME" << !windows;
+        QTest::newRow("Linux's prefixes") << "/usr" << !windows;
+        QTest::newRow("Windows-1252 alone") << "Western European character set of Windows (Windows-1252)"
+                                            << !windows;
+        QTest::newRow("an older book brought in") << "Bringing in a book from an older copy" << true;
+        QTest::newRow("what to do when the book is in use") << "another program holds the file open: close that "
+                                                               "program, then start Tavorine again" << true;
+        QTest::newRow("the keys that switch pages") << "Ctrl+Tab" << true;
+        QTest::newRow("the key that closes help") << "Esc" << true;
+        QTest::newRow("a placeholder left unfilled") << "@" << false;
+    }
+    void tellsWhatIsTrueOnThisSystem()
+    {
+        QFETCH(QString, words);
+        QFETCH(bool, there);
+        HelpViewerWindow viewer(QStringLiteral(HELP_FILE));
+        const QString text = viewer.page->toPlainText().simplified();
+        QCOMPARE(text.contains(words), there);
+    }
+
+    // Esc closes the viewer, wherever the focus is in it.
+    void escapeCloses_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("in the search box") << "search";
+        QTest::newRow("on the page") << "page";
+    }
+    void escapeCloses()
+    {
+        QFETCH(QString, focus);
+        QPointer<HelpViewerWindow> viewer = new HelpViewerWindow(QStringLiteral(HELP_FILE));
+        viewer->show();
+        QVERIFY(QTest::qWaitForWindowActive(viewer));
+        QWidget *focused = viewer->findChild<QWidget *>(focus);
+        focused->setFocus();
+        QTest::keyClick(focused, Qt::Key_Escape);
+        QVERIFY(!viewer->isVisible());
+        QTRY_VERIFY(viewer.isNull()); // it goes once closed
     }
 
     void saysClearlyWhenTheFileCannotBeRead()

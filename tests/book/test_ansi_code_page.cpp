@@ -137,6 +137,38 @@ private slots:
         QCOMPARE(ansiBytes(text, codePage), bytes);
     }
 
+    // A text too long for the file is counted in the bytes that the code page writes, and
+    // the message says how that code page counts them.
+    void aTextTooLongIsCountedInTheCodePagesBytes_data()
+    {
+        QTest::addColumn<CodePage>("codePage");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("counted");
+        QTest::newRow("1252") << CodePage(1252) << QString(70000, 'x')
+                              << "it takes 70000 bytes in the file, 4466 more than the 65534 a text may take (each "
+                                 "character takes one byte, each line break two).";
+        QTest::newRow("1251") << CodePage(1251) << QString(70000, QChar(0x0416))
+                              << "it takes 70000 bytes in the file, 4466 more than the 65534 a text may take (each "
+                                 "character takes one byte, each line break two).";
+        QTest::newRow("932, a kana takes two bytes")
+            << CodePage(932) << QString(30000, QChar(0x3042)) + QString(10000, 'x')
+            << "it takes 70000 bytes in the file, 4466 more than the 65534 a text may take (in code page 932 a "
+               "character takes one or two bytes, each line break two).";
+    }
+    void aTextTooLongIsCountedInTheCodePagesBytes()
+    {
+        QFETCH(CodePage, codePage);
+        QFETCH(QString, text);
+        QFETCH(QString, counted);
+        if (!AnsiCodePage::isAvailable(codePage))
+            QSKIP(OnlyWindowsHasIt);
+        PhoneBookStore book;
+        book.AppendEntry({"Ann", text, "", ""});
+        QString problem;
+        QCOMPARE(SerialiseBook(book, &problem, codePage), std::nullopt);
+        QCOMPARE(problem, "Entry 1 (\"Ann\") has address text that is too long: " + counted);
+    }
+
     void characterOutsideTheBasicPlaneIsRefused()
     {
         const QString text = QStringLiteral("x\U0001F600y");

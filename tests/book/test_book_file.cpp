@@ -84,23 +84,32 @@ private slots:
         QCOMPARE(load().NameAt(0), QStringLiteral("Zed"));
     }
 
+    // The file holds the texts in the system's ANSI code page, whichever it is; the rows'
+    // bytes are those of Windows-1252, the code page of Western systems and of every
+    // system without code pages of its own.
     void textsRoundTrip_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<QByteArray>("stored");
-        QTest::newRow("accent is one byte") << QStringLiteral("\u00C9") << fromHex("01 00 C9");
-        QTest::newRow("CR LF lines") << QStringLiteral("\r\nHome Phone:\r\n") << QByteArray("\x0F\x00\r\nHome Phone:\r\n", 17);
-        QTest::newRow("euro and curly quotes") << QStringLiteral("\u20AC \u201Cx\u201D") << fromHex("05 00 80 20 93 78 94");
+        QTest::addColumn<QByteArray>("western");
+        QTest::newRow("accent is one byte") << QStringLiteral("\u00C9") << fromHex("C9");
+        QTest::newRow("CR LF lines") << QStringLiteral("\r\nHome Phone:\r\n") << QByteArray("\r\nHome Phone:\r\n");
+        QTest::newRow("euro and curly quotes") << QStringLiteral("\u20AC \u201Cx\u201D") << fromHex("80 20 93 78 94");
     }
     void textsRoundTrip()
     {
         QFETCH(QString, text);
-        QFETCH(QByteArray, stored);
+        QFETCH(QByteArray, western);
+        QCOMPARE(ansiBytes(text, AnsiCodePage::Windows1252), western);
         // Only the editor makes entries in Unicode, and its entries always set LastIndex.
         PhoneBookStore book = bookOfNewEntries({{text, text, text, text}});
         save(book);
+        const QByteArray stored = storedText(ansiBytes(text));
         QCOMPARE(readBookFile(dir_.path()), QByteArray("-09/22/00-") + fromHex("02 00 00 00") + stored + stored + stored + stored);
-        QCOMPARE(load().EntryAt(0), book.EntryAt(0));
+        // What comes back is what the code page holds of the text: all of it where it can.
+        const QString kept = AnsiCodePage::toUnicode(ansiBytes(text));
+        QCOMPARE(load().EntryAt(0), PhoneEntry({kept, kept, kept, kept}));
+        if (AnsiCodePage::canEncode(text))
+            QCOMPARE(kept, text);
     }
 
     // Loaded texts are kept as the file's bytes: whatever they are, they go back unchanged,
@@ -136,12 +145,26 @@ private slots:
 
     void unstorableCharactersAreFoundAndSavedAsQuestionMarks()
     {
+        // Greek letters, which Western code pages cannot hold, and a Western accent, which
+        // they can; the system's code page may hold either.
+        const QString greek = QStringLiteral("\u03B1\u03B2");
+        const QString accented = QStringLiteral("Zo\u00EB");
+        QVERIFY(!AnsiCodePage::canEncode(greek, AnsiCodePage::Windows1252));
+        QVERIFY(AnsiCodePage::canEncode(accented, AnsiCodePage::Windows1252));
+        QVector<int> unstorable;
+        if (!AnsiCodePage::canEncode(greek))
+            unstorable.append(1);
+        if (!AnsiCodePage::canEncode(accented))
+            unstorable.append(2);
         PhoneBookStore book = load();
-        book.AppendEntry({"", "", QStringLiteral("\u03B1\u03B2"), ""});
-        book.AppendEntry({QStringLiteral("Zo\u00EB"), "", "", ""}); // stored fine
-        QCOMPARE(EntriesWithUnstorableCharacters(book), QVector<int>{1});
+        book.AppendEntry({"", "", greek, ""});
+        book.AppendEntry({accented, "", "", ""});
+        QCOMPARE(EntriesWithUnstorableCharacters(book), unstorable);
         save(book);
-        QCOMPARE(load().EntryAt(1).Notes, QStringLiteral("??"));
+        // Each character the code page cannot hold is one question mark.
+        const PhoneBookStore loaded = load();
+        QCOMPARE(loaded.EntryAt(1).Notes, unstorable.contains(1) ? QStringLiteral("??") : greek);
+        QCOMPARE(loaded.NameAt(2), unstorable.contains(2) ? QStringLiteral("Zo?") : accented);
     }
 
     void trailingBytesOfAnOlderSaveAreIgnoredAndDropped()
@@ -185,6 +208,7 @@ private slots:
         QFETCH(QStringList, names);
         QFETCH(bool, lastIndexSet);
         writeBookFile(dir_.path(), bytes);
+        backDateBookFile(dir_.path());
         PhoneBookStore book;
         QVERIFY(LoadBook(book, dir_.path()).ok());
         QCOMPARE(book.LastIndex().has_value(), lastIndexSet);

@@ -6,6 +6,8 @@
 #include "FaultySystemCalls.h"
 #include "Unprivileged.h"
 
+#include "platform/SystemError.h"
+
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -59,6 +61,18 @@ class TestBookFileFailures : public QObject
         QCOMPARE(filesIn(dir_.path()), QStringList{BookFileName});
     }
 
+    // The steps that give the new file the book's attributes say which one could not be kept.
+    // A file without a name is given them before anything else looks at it; a named one's
+    // folder is looked at first, for the temporary's mark.
+    static QString reasonOf(SaveStep step, int error, bool unnamedFiles)
+    {
+        if (step == SaveStep::GiveMode)
+            return QStringLiteral("its permissions could not be kept (%1)").arg(SystemErrorText(error));
+        if (step == SaveStep::FileStatus && unnamedFiles)
+            return QStringLiteral("its owner and group could not be kept (%1)").arg(SystemErrorText(error));
+        return SystemErrorText(error);
+    }
+
 private slots:
     void init()
     {
@@ -95,6 +109,14 @@ private slots:
             row("rename fails") << SaveStep::Rename << EIO << 0 << O::NotSaved;
             row("directory cannot be opened") << SaveStep::OpenDirectory << EMFILE << 0 << O::NotSaved;
             row("directory sync fails after the rename") << SaveStep::SyncDirectory << EIO << 0 << O::SavedUnconfirmed;
+            row("the file system has no locks for folders") << SaveStep::LockDirectory << ENOLCK << 0 << O::Done;
+            row("the book cannot be looked at") << SaveStep::Status << EIO << 0 << O::NotSaved;
+            row("the book may not be written") << SaveStep::MayWrite << EACCES << 0 << O::NotSaved;
+            row("the folder cannot be searched for leftovers") << SaveStep::ListDirectory << EMFILE << 0 << O::Done;
+            row("the file system has no locks for files") << SaveStep::LockFile << ENOLCK << 0 << O::Done;
+            row("the new file or its folder cannot be looked at") << SaveStep::FileStatus << EIO << 0 << O::NotSaved;
+            row("the new file cannot be given the book's mode") << SaveStep::GiveMode << EPERM << 0 << O::NotSaved;
+            row("no descriptor left to keep the lock") << SaveStep::Duplicate << EMFILE << 0 << O::NotSaved;
             if (unnamed)
                 row("the system will not name the file: a named one instead") << SaveStep::GiveName << ENOENT << 0
                                                                                << O::Done;
@@ -125,13 +147,38 @@ private slots:
         if (outcome == BookFileOutcome::SavedUnconfirmed)
             message = QStringLiteral("The phone book was saved to \"%1\", but the system could not confirm that it "
                                      "reached the disk: %2.")
-                          .arg(path, strerror(error));
+                          .arg(path, SystemErrorText(error));
         else if (!saved)
-            message = QStringLiteral("The phone book could not be saved to \"%1\": %2.").arg(path, strerror(error));
+            message = QStringLiteral("The phone book could not be saved to \"%1\": %2.").arg(path, reasonOf(step, error, unnamedFiles));
         QCOMPARE(result.outcome, outcome);
         QCOMPARE(result.error, message);
         QCOMPARE(book.BookChanged, !saved);
         QCOMPARE(readBookFile(dir_.path()), saved ? NewBook : OldBook);
+        QCOMPARE(filesIn(dir_.path()), QStringList{BookFileName});
+    }
+
+    void aTemporaryFileThatCannotBeRemovedIsClearedByTheNextSave_data()
+    {
+        QTest::addColumn<bool>("unnamedFiles");
+        QTest::newRow("unnamed temporary file") << true;
+        QTest::newRow("named temporary file") << false;
+    }
+    void aTemporaryFileThatCannotBeRemovedIsClearedByTheNextSave()
+    {
+        QFETCH(bool, unnamedFiles);
+        PhoneBookStore book = bookWithPhones(dir_.path(), "1");
+        {
+            FaultySystemCalls system;
+            if (!unnamedFiles)
+                system.withoutUnnamedFiles();
+            system.failures[SaveStep::Rename] = EIO;
+            system.failures[SaveStep::Remove] = EIO;
+            QCOMPARE(SaveBook(book, dir_.path()).outcome, BookFileOutcome::NotSaved);
+        }
+        QCOMPARE(readBookFile(dir_.path()), OldBook);
+        QCOMPARE(filesIn(dir_.path()).size(), 2);
+        QVERIFY(SaveBook(book, dir_.path()).ok());
+        QCOMPARE(readBookFile(dir_.path()), NewBook);
         QCOMPARE(filesIn(dir_.path()), QStringList{BookFileName});
     }
 
@@ -161,7 +208,7 @@ private slots:
             if (setrlimit(RLIMIT_FSIZE, &limited) != 0)
                 return 1;
             const BookFileResult result = SaveBook(book, directory);
-            return result.outcome == BookFileOutcome::NotSaved && result.error.contains(strerror(EFBIG))
+            return result.outcome == BookFileOutcome::NotSaved && result.error.contains(SystemErrorText(EFBIG))
                            && book.BookChanged
                        ? 0
                        : 2;

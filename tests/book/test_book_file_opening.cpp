@@ -343,6 +343,7 @@ private slots:
             }
             file.write(QByteArray(100, 'n')); // the last notes, cut short
         }
+        backDateBookFile(dir_->path());
         const QString directory = dir_->path();
         const int code = runInChild([directory] {
             if (!limitMemoryToCurrentPlus(700))
@@ -428,6 +429,7 @@ private slots:
     {
         const QByteArray header("-09/22/00-\x02\x00\xFE\x7F", 14);
         writeBookFile(dir_->path(), header);
+        backDateBookFile(dir_->path());
         PhoneBookStore book;
         QVERIFY(LoadBook(book, dir_->path()).ok());
         QCOMPARE(book.LastIndexValue(), MaxEntries - 1);

@@ -319,6 +319,38 @@ private slots:
             QVERIFY(QFile::remove(bookPath(folder)));
         }
     }
+
+    void anOwnerThatCannotBeGivenLeavesTheBookAsItWas()
+    {
+        if (::geteuid() != 0)
+            QSKIP("only root may save a book of another user's");
+        const passwd *nobody = getpwnam("nobody");
+        QVERIFY(nobody);
+        writeBookFile(dir_->path(), bookFileBytes({{"Theirs", "", "", ""}}));
+        const QByteArray path = QFile::encodeName(bookPath(dir_->path()));
+        QCOMPARE(::chown(path.constData(), nobody->pw_uid, getegid()), 0);
+        QCOMPARE(::chmod(path.constData(), 0640), 0);
+
+        PhoneBookStore book;
+        QVERIFY(LoadBook(book, dir_->path()).ok());
+        QVERIFY(book.AppendEntry({"Added by root", "", "", ""}));
+        for (const bool unnamedFiles : {true, false}) {
+            // A file system that keeps no owners (a FAT stick) refuses every change of owner:
+            // the book would become root's, which its owner could not read, so it stays as it is.
+            FaultySystemCalls system;
+            if (!unnamedFiles)
+                system.withoutUnnamedFiles();
+            system.failures[SaveStep::GiveOwner] = EPERM;
+            const BookFileResult saved = SaveBook(book, dir_->path());
+            QCOMPARE(saved.outcome, BookFileOutcome::NotSaved);
+            QVERIFY2(saved.error.contains("owner and group could not be kept"), qPrintable(saved.error));
+        }
+        const struct stat status = statusOf(bookPath(dir_->path()));
+        QCOMPARE(status.st_uid, nobody->pw_uid);
+        QCOMPARE(status.st_mode & 07777, mode_t(0640));
+        QCOMPARE(readBookFile(dir_->path()), bookFileBytes({{"Theirs", "", "", ""}}));
+        QCOMPARE(namesInFolder(dir_->path()), QStringList{BookFileName});
+    }
 };
 
 QTEST_GUILESS_MAIN(TestBookFilePrivacy)

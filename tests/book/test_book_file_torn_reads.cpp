@@ -236,6 +236,7 @@ private slots:
         const QByteArray whole = bookFileBytes({{"Ann", "", "", "1"}, {"Bob", "12 Oak Lane", "", "2"}, {"Cid", "", "", "3"}});
         const QByteArray cut = whole.left(whole.indexOf("Oak"));
         writeBookFile(dir_->path(), cut);
+        backDateBookFile(dir_->path());
         PhoneBookStore book;
         QVERIFY(LoadBook(book, dir_->path()).ok());
         QCOMPARE(book.EntryCount(), 3);

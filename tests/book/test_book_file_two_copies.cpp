@@ -92,13 +92,18 @@ private slots:
         ::close(go[0]);
         QVERIFY(waitFor(ready[0]));
 
-        std::thread letGo([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            (void)!::write(go[1], "g", 1);
-        });
         changeInto(second, 2);
-        const BookFileResult result = SaveBook(second, directory);
-        letGo.join();
+        BookFileResult result;
+        {
+            // The first copy goes on once this one has found the folder's lock taken.
+            FaultySystemCalls system;
+            int attempts = 0;
+            system.before = [&](SaveStep step) {
+                if (step == SaveStep::LockDirectory && ++attempts == 2)
+                    (void)!::write(go[1], "g", 1);
+            };
+            result = SaveBook(second, directory);
+        }
         QCOMPARE(waitForChild(first), int(Saved));
         ::close(ready[0]);
         ::close(go[1]);
@@ -115,16 +120,23 @@ private slots:
     void twoCopiesSavingAtOnceNeverLoseABookUnasked()
     {
         // Both copies load the book, then save their changes with starts spread over
-        // -18 to +18 ms of each other. TAVORINE_RACE_TRIALS sets how many times.
+        // -18 to +18 ms of each other. TAVORINE_RACE_TRIALS sets how many times, and
+        // TAVORINE_RACE_SEED the seed of the spreads, which the test prints, so that a
+        // failing run can be run again.
         const int trials = qEnvironmentVariableIntValue("TAVORINE_RACE_TRIALS") > 0
                                ? qEnvironmentVariableIntValue("TAVORINE_RACE_TRIALS")
                                : 40;
+        bool seedGiven = false;
+        const quint32 givenSeed = qEnvironmentVariable("TAVORINE_RACE_SEED").toUInt(&seedGiven);
+        const quint32 seed = seedGiven ? givenSeed : QRandomGenerator::global()->generate();
+        qInfo("the spreads' seed: TAVORINE_RACE_SEED=%u", seed);
+        QRandomGenerator spreads(seed);
         const QString directory = dir_->path();
         int silentLosses = 0;
         int asked = 0;
         for (int trial = 0; trial < trials; ++trial) {
             writeBookFile(directory, OldBook);
-            const int spreadMicroseconds = QRandomGenerator::global()->bounded(-18000, 18001);
+            const int spreadMicroseconds = spreads.bounded(-18000, 18001);
             int loaded[2];
             int start[2];
             QCOMPARE(pipe(loaded), 0);
@@ -176,7 +188,14 @@ private slots:
         const int folder = ::open(QFile::encodeName(dir_->path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         QVERIFY(folder >= 0);
         QCOMPARE(::flock(folder, LOCK_EX), 0);
-        const BookFileResult result = SaveBook(book, dir_->path());
+        BookFileResult result;
+        {
+            // The wait runs on a clock of the test's, which each of its pauses moves on.
+            FaultySystemCalls system;
+            system.steadyClock = 0;
+            result = SaveBook(book, dir_->path());
+            QCOMPARE(*system.steadyClock, qint64(DurableFile::LockWaitSeconds) * 1000000000);
+        }
         ::close(folder);
 
         QCOMPARE(result.outcome, BookFileOutcome::NotSaved);

@@ -1,7 +1,9 @@
 #pragma once
 
 // Stands in for the system calls of a save (and of creating a missing book) while it exists, failing the steps a test names;
-// the other steps are the real calls.
+// the other steps are the real calls. Its clock of the wait for the folder's lock is the
+// real one unless a test gives it a time of its own, which then moves on by each pause
+// without any waiting.
 
 #include "platform/DurableFile.h"
 #include "platform/posix/DurableFileCalls.h"
@@ -13,8 +15,13 @@
 #include <cerrno>
 #include <functional>
 #include <unistd.h>
+#include <optional>
 
-enum class SaveStep { CreateNew, OpenDirectory, LockDirectory, OpenUnnamed, OpenNamed, Write, SyncData, Close, GiveName, Rename, SyncDirectory };
+enum class SaveStep {
+    CreateNew, OpenDirectory, LockDirectory, Status, MayWrite, ListDirectory, OpenLeftover, OpenUnnamed, OpenNamed,
+    LockFile, FileStatus, NameStatus, GiveOwner, GiveMode, Write, SyncData, Duplicate, Close, GiveName,
+    Rename, Remove, SyncDirectory
+};
 
 class FaultySystemCalls : public DurableFile::SystemCalls
 {
@@ -29,6 +36,7 @@ public:
     std::function<void(SaveStep)> before; // runs before each step
     std::function<void(SaveStep)> after;  // runs after each step's system call
     QStringList syncedFolders;            // each folder synced, in turn
+    std::optional<qint64> steadyClock;    // the lock wait's clock, in nanoseconds, when the test keeps it
 
     // Makes the save use named temporary files, as on file systems without unnamed ones.
     void withoutUnnamedFiles() { failures[SaveStep::OpenUnnamed] = EOPNOTSUPP; }
@@ -45,6 +53,22 @@ public:
     {
         return run(SaveStep::LockDirectory, [&] { return SystemCalls::lockDirectory(directory); });
     }
+    int status(const char *path, struct stat *into) override
+    {
+        return run(SaveStep::Status, [&] { return SystemCalls::status(path, into); });
+    }
+    int mayWrite(const char *path) override
+    {
+        return run(SaveStep::MayWrite, [&] { return SystemCalls::mayWrite(path); });
+    }
+    int listDirectory(int directory, QByteArrayList &names) override
+    {
+        return run(SaveStep::ListDirectory, [&] { return SystemCalls::listDirectory(directory, names); });
+    }
+    int openLeftover(int directory, const char *name) override
+    {
+        return run(SaveStep::OpenLeftover, [&] { return SystemCalls::openLeftover(directory, name); });
+    }
     int openUnnamed(int directory) override
     {
         return run(SaveStep::OpenUnnamed, [&] { return SystemCalls::openUnnamed(directory); });
@@ -52,6 +76,26 @@ public:
     int openNamed(int directory, const char *name) override
     {
         return run(SaveStep::OpenNamed, [&] { return SystemCalls::openNamed(directory, name); });
+    }
+    int lockFile(int file) override
+    {
+        return run(SaveStep::LockFile, [&] { return SystemCalls::lockFile(file); });
+    }
+    int fileStatus(int file, struct stat *into) override
+    {
+        return run(SaveStep::FileStatus, [&] { return SystemCalls::fileStatus(file, into); });
+    }
+    int nameStatus(int directory, const char *name, struct stat *into) override
+    {
+        return run(SaveStep::NameStatus, [&] { return SystemCalls::nameStatus(directory, name, into); });
+    }
+    int giveOwner(int file, uid_t owner, gid_t group) override
+    {
+        return run(SaveStep::GiveOwner, [&] { return SystemCalls::giveOwner(file, owner, group); });
+    }
+    int giveMode(int file, mode_t mode) override
+    {
+        return run(SaveStep::GiveMode, [&] { return SystemCalls::giveMode(file, mode); });
     }
     ssize_t write(int file, const char *data, size_t size) override
     {
@@ -64,6 +108,10 @@ public:
     int syncData(int file) override
     {
         return run(SaveStep::SyncData, [&] { return SystemCalls::syncData(file); });
+    }
+    int duplicate(int file) override
+    {
+        return run(SaveStep::Duplicate, [&] { return SystemCalls::duplicate(file); });
     }
     int close(int file) override
     {
@@ -82,12 +130,24 @@ public:
     {
         return run(SaveStep::Rename, [&] { return SystemCalls::rename(directory, from, to); });
     }
+    int remove(int directory, const char *name) override
+    {
+        return run(SaveStep::Remove, [&] { return SystemCalls::remove(directory, name); });
+    }
     int syncDirectory(int directory) override
     {
         char path[4096];
         const ssize_t size = ::readlink(("/proc/self/fd/" + QByteArray::number(directory)).constData(), path, sizeof path);
         syncedFolders.append(QFile::decodeName(QByteArray(path, size > 0 ? int(size) : 0)));
         return run(SaveStep::SyncDirectory, [&] { return SystemCalls::syncDirectory(directory); });
+    }
+    qint64 steadyNanoseconds() override { return steadyClock ? *steadyClock : SystemCalls::steadyNanoseconds(); }
+    void pause(int milliseconds) override
+    {
+        if (steadyClock)
+            *steadyClock += qint64(milliseconds) * 1000000;
+        else
+            SystemCalls::pause(milliseconds);
     }
 
 private:

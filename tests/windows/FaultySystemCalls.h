@@ -11,7 +11,7 @@
 
 #include <functional>
 
-enum class SaveStep { CreateNew, OpenLock, Lock, Rename, Write, Flush, Close, Replace };
+enum class SaveStep { CreateNew, OpenLock, Lock, Rename, Write, SetAttributes, SetAccessList, Flush, Close, Replace };
 
 class FaultySystemCalls : public DurableFile::SystemCalls
 {
@@ -25,10 +25,12 @@ public:
     int shortWrites = 0;                  // the first writes write only half their bytes (before any failure)
     std::function<void(SaveStep)> before; // runs before each step
     std::wstring lockName;                // the name of the last lock asked for
+    DWORD createdAttributes = 0;          // the attributes of the last new file
 
-    HANDLE createNew(const wchar_t *path) override
+    HANDLE createNew(const wchar_t *path, DWORD attributes) override
     {
-        return run(SaveStep::CreateNew, INVALID_HANDLE_VALUE, [&] { return SystemCalls::createNew(path); });
+        createdAttributes = attributes;
+        return run(SaveStep::CreateNew, INVALID_HANDLE_VALUE, [&] { return SystemCalls::createNew(path, attributes); });
     }
     HANDLE openLock(const wchar_t *name) override
     {
@@ -50,6 +52,18 @@ public:
             return SystemCalls::write(file, data, size / 2, written);
         }
         return run(SaveStep::Write, FALSE, [&] { return SystemCalls::write(file, data, size, written); });
+    }
+    BOOL setAttributes(HANDLE file, DWORD attributes) override
+    {
+        return run(SaveStep::SetAttributes, FALSE, [&] { return SystemCalls::setAttributes(file, attributes); });
+    }
+    DWORD setAccessList(HANDLE file, PACL accessList, bool isProtected) override
+    {
+        if (before)
+            before(SaveStep::SetAccessList);
+        if (failures.contains(SaveStep::SetAccessList))
+            return failures.value(SaveStep::SetAccessList);
+        return SystemCalls::setAccessList(file, accessList, isProtected);
     }
     BOOL flush(HANDLE file) override
     {

@@ -1,7 +1,9 @@
 // The book file on Windows: every step of a save failing, a book that another program holds
-// open, a read-only book, a killed save's leftover, another copy's turn, and what is no
-// book at start (a folder, a device). Whatever fails, the old book stays byte for byte and
-// no temporary file stays beside it.
+// open, a read-only book, a killed save's leftover, another copy's turn (and a copy killed
+// in its turn), what a book keeps through a save (attributes, access list), a book reached
+// through a link or past 260 characters, and what is no book at start (a folder, a
+// device). Whatever fails, the old book stays byte for byte and no temporary file stays
+// beside it.
 
 #include "BookFixture.h"
 #include "FaultySystemCalls.h"
@@ -11,9 +13,13 @@
 #include "platform/SystemError.h"
 #include "platform/windows/NativePath.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <thread>
 
@@ -30,15 +36,21 @@ PhoneBookStore changedBook(const QString &directory)
     return book;
 }
 
-// Another program that holds the book open, letting others only read it.
+// Another program that holds the book open, letting others only read it, or, alone, letting
+// no one else open it.
 struct HeldOpen
 {
     QProcess holder;
-    explicit HeldOpen(const QString &path)
+    explicit HeldOpen(const QStringList &arguments)
     {
-        holder.start(QDir(QCoreApplication::applicationDirPath()).filePath("hold_file.exe"),
-                     {QDir::toNativeSeparators(path)});
+        holder.start(QDir(QCoreApplication::applicationDirPath()).filePath("hold_file.exe"), arguments);
         holder.waitForReadyRead(30000);
+    }
+    // Holds the file, letting others read it, or alone, letting no one else open it.
+    explicit HeldOpen(const QString &path, bool alone = false)
+        : HeldOpen(alone ? QStringList{QDir::toNativeSeparators(path), QStringLiteral("alone")}
+                         : QStringList{QDir::toNativeSeparators(path)})
+    {
     }
     bool holds() { return holder.readAll().startsWith("held"); }
     ~HeldOpen()
@@ -51,6 +63,41 @@ struct HeldOpen
 struct KilledSave
 {
 };
+
+DWORD attributesOf(const QString &path)
+{
+    return GetFileAttributesW(NativePath(path).c_str());
+}
+
+// The access list of a file, in the system's text form, or an empty text.
+QString accessListOf(const QString &path)
+{
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoW(NativePath(path).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                              nullptr, nullptr, &descriptor)
+        != ERROR_SUCCESS)
+        return {};
+    wchar_t *text = nullptr;
+    QString result;
+    if (ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION,
+                                                             &text, nullptr)) {
+        result = QString::fromWCharArray(text);
+        LocalFree(text);
+    }
+    LocalFree(descriptor);
+    return result;
+}
+
+bool setAccessList(const QString &path, const QString &sddl)
+{
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.toStdWString().c_str(), SDDL_REVISION_1, &descriptor,
+                                                              nullptr))
+        return false;
+    const bool done = SetFileSecurityW(NativePath(path).c_str(), DACL_SECURITY_INFORMATION, descriptor);
+    LocalFree(descriptor);
+    return done;
+}
 
 } // namespace
 
@@ -102,6 +149,8 @@ private slots:
         QTest::newRow("flush fails") << SaveStep::Flush << int(ERROR_IO_DEVICE) << 0 << O::NotSaved;
         QTest::newRow("close reports a lost write") << SaveStep::Close << int(ERROR_IO_DEVICE) << 0 << O::NotSaved;
         QTest::newRow("replacing fails") << SaveStep::Replace << int(ERROR_ACCESS_DENIED) << 0 << O::NotSaved;
+        QTest::newRow("the book's attributes cannot be kept") << SaveStep::SetAttributes << int(ERROR_ACCESS_DENIED)
+                                                              << 0 << O::NotSaved;
         QTest::newRow("the lock cannot be made") << SaveStep::OpenLock << int(ERROR_ACCESS_DENIED) << 0 << O::NotSaved;
         QTest::newRow("the lock cannot be waited for") << SaveStep::Lock << int(ERROR_INVALID_HANDLE) << 0
                                                        << O::NotSaved;
@@ -150,6 +199,22 @@ private slots:
         QVERIFY(SaveBook(book, dir_.path()).ok()); // once it is closed there
     }
 
+    // A book that another program holds for itself alone is in use, not damaged: the
+    // refusal says so, and the book is left as it was.
+    void aBookHeldByAnotherProgramAloneIsInUse()
+    {
+        {
+            HeldOpen other(bookPath(dir_.path()), true);
+            QVERIFY(other.holds());
+            PhoneBookStore book;
+            const BookFileResult result = LoadBook(book, dir_.path());
+            QCOMPARE(result.outcome, BookFileOutcome::Unreadable);
+            QCOMPARE(result.cause, UnreadableCause::InUse);
+            QVERIFY2(result.error.contains(SystemErrorText(ERROR_SHARING_VIOLATION)), qPrintable(result.error));
+        }
+        QCOMPARE(readBookFile(dir_.path()), OldBook);
+    }
+
     void aReadOnlyBookIsLeftAndSaidSo()
     {
         QVERIFY(SetFileAttributesW(NativePath(bookPath(dir_.path())).c_str(), FILE_ATTRIBUTE_READONLY));
@@ -167,10 +232,13 @@ private slots:
             };
             PhoneBookStore book = changedBook(dir_.path());
             QVERIFY_THROWS_EXCEPTION(KilledSave, SaveBook(book, dir_.path()));
+            QCOMPARE(system.createdAttributes, DWORD(FILE_ATTRIBUTE_HIDDEN));
         }
         QCOMPARE(readBookFile(dir_.path()), OldBook);
         const QStringList leftover = namesInFolder(dir_.path()).filter(".tmp");
         QCOMPARE(leftover.size(), 1);
+        // Out of sight in the folder until then.
+        QVERIFY(attributesOf(QDir(dir_.path()).filePath(leftover[0])) & FILE_ATTRIBUTE_HIDDEN);
         // A file of the same form that the program did not make, and the leftover's bytes under
         // a mark that is not their own, are kept.
         const QString usersOwn = QStringLiteral(".PhoneBook.dat.tavorine-0123abcd-0123456789abcdef.tmp");
@@ -222,6 +290,164 @@ private slots:
         QCOMPARE(readBookFile(dir_.path()), before);
         QVERIFY(SaveBook(second, dir_.path()).ok());
         QCOMPARE(namesInFolder(dir_.path()), QStringList{BookFileName});
+    }
+
+    // A copy killed in the middle of its save gives up its turn: the next copy saves at once.
+    void aCopyKilledInItsTurnLetsTheNextCopySave()
+    {
+        std::wstring lockName;
+        {
+            FaultySystemCalls system; // to learn the lock's name
+            PhoneBookStore first = changedBook(dir_.path());
+            QVERIFY(SaveBook(first, dir_.path()).ok());
+            lockName = system.lockName;
+        }
+        {
+            HeldOpen other(QStringList{"--mutex", QString::fromStdWString(lockName)});
+            QVERIFY(other.holds());
+            other.holder.kill();
+            QVERIFY(other.holder.waitForFinished(30000));
+        }
+        DWORD waited = 0;
+        {
+            FaultySystemCalls system;
+            system.before = [&](SaveStep step) {
+                if (step == SaveStep::Lock)
+                    waited = GetTickCount();
+            };
+            PhoneBookStore second = changedBook(dir_.path());
+            QVERIFY(SaveBook(second, dir_.path()).ok());
+            QVERIFY2(GetTickCount() - waited < DWORD(DurableFile::LockWaitSeconds) * 1000, "the turn was waited out");
+        }
+        QCOMPARE(readBookFile(dir_.path()), bookFileBytes({{"New", "", "", "1"}}));
+        QCOMPARE(namesInFolder(dir_.path()), QStringList{BookFileName});
+    }
+
+    // The book keeps the attributes that the user gave it, and the new contents are marked
+    // for the next backup; the temporary's hiding never stays on it.
+    void aSavedBookKeepsItsAttributes_data()
+    {
+        QTest::addColumn<int>("before");
+        QTest::addColumn<int>("after");
+        const int archive = FILE_ATTRIBUTE_ARCHIVE;
+        const int hidden = FILE_ATTRIBUTE_HIDDEN;
+        const int system = FILE_ATTRIBUTE_SYSTEM;
+        QTest::newRow("a plain book does not end hidden") << int(FILE_ATTRIBUTE_NORMAL) << archive;
+        QTest::newRow("archive") << archive << archive;
+        QTest::newRow("hidden") << hidden << (hidden | archive);
+        QTest::newRow("hidden and archive") << (hidden | archive) << (hidden | archive);
+        QTest::newRow("hidden and system") << (hidden | system) << (hidden | system | archive);
+    }
+    void aSavedBookKeepsItsAttributes()
+    {
+        QFETCH(int, before);
+        QFETCH(int, after);
+        const QString path = bookPath(dir_.path());
+        QVERIFY(SetFileAttributesW(NativePath(path).c_str(), DWORD(before)));
+        PhoneBookStore book = changedBook(dir_.path());
+        QVERIFY(SaveBook(book, dir_.path()).ok());
+        QCOMPARE(readBookFile(dir_.path()), bookFileBytes({{"New", "", "", "1"}}));
+        const DWORD shown = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY;
+        QCOMPARE(int(attributesOf(path) & shown), after);
+    }
+
+    // Who may read and write the book stays as the user set it, not as the folder would give.
+    void aSavedBookKeepsItsAccessList()
+    {
+        const QString path = bookPath(dir_.path());
+        // Protected from the folder's entries: everyone may do anything, and the users (again) read.
+        QVERIFY(setAccessList(path, QStringLiteral("D:P(A;;FA;;;WD)(A;;FR;;;BU)")));
+        const QString before = accessListOf(path);
+        QVERIFY(!before.isEmpty());
+        PhoneBookStore book = changedBook(dir_.path());
+        {
+            // Where it cannot be kept, the book is not replaced.
+            FaultySystemCalls system;
+            system.failures[SaveStep::SetAccessList] = ERROR_ACCESS_DENIED;
+            const BookFileResult result = SaveBook(book, dir_.path());
+            QCOMPARE(result.outcome, BookFileOutcome::NotSaved);
+            QVERIFY2(result.error.contains(SystemErrorText(ERROR_ACCESS_DENIED)), qPrintable(result.error));
+            QCOMPARE(readBookFile(dir_.path()), OldBook);
+            QCOMPARE(namesInFolder(dir_.path()), QStringList{BookFileName});
+        }
+        const BookFileResult result = SaveBook(book, dir_.path());
+        QVERIFY2(result.ok(), qPrintable(result.error));
+        QCOMPARE(readBookFile(dir_.path()), bookFileBytes({{"New", "", "", "1"}}));
+        QCOMPARE(accessListOf(path), before);
+    }
+
+    // A save through a symbolic link writes the book at its end; the link stays.
+    void aSaveThroughALinkReachesTheLinkedBook()
+    {
+        const QString folder = QDir(dir_.path()).filePath("elsewhere");
+        QVERIFY(QDir().mkpath(folder));
+        writeBookFile(folder, OldBook);
+        const QString link = bookPath(dir_.path());
+        QVERIFY(QFile::remove(link));
+        if (!CreateSymbolicLinkW(NativePath(link).c_str(), NativePath(bookPath(folder)).c_str(),
+                                 SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)
+            || attributesOf(link) == INVALID_FILE_ATTRIBUTES || !(attributesOf(link) & FILE_ATTRIBUTE_REPARSE_POINT))
+            QSKIP("This system makes no symbolic links for this user (Windows without Developer Mode and not run as "
+                  "an administrator; Wine 8, whose CreateSymbolicLinkW makes nothing).");
+        PhoneBookStore book;
+        QVERIFY(LoadBook(book, dir_.path()).ok());
+        QCOMPARE(book.NameAt(0), QStringLiteral("Old"));
+        book = changedBook(dir_.path());
+        const BookFileResult result = SaveBook(book, dir_.path());
+        QVERIFY2(result.ok(), qPrintable(result.error));
+        QCOMPARE(readBookFile(folder), bookFileBytes({{"New", "", "", "1"}}));
+        QVERIFY(attributesOf(link) & FILE_ATTRIBUTE_REPARSE_POINT);
+        QCOMPARE(namesInFolder(folder), QStringList{BookFileName});
+    }
+
+    // Beyond MAX_PATH, where a program that is not long-path aware cannot reach.
+    void aBookPast260CharactersLoadsAndSaves()
+    {
+        QString folder = dir_.path();
+        while (folder.size() < 300)
+            folder += QStringLiteral("/a folder with a long name, one of several");
+        QVERIFY(QDir().mkpath(folder));
+        writeBookFile(folder, OldBook);
+        PhoneBookStore book;
+        QVERIFY(LoadBook(book, folder).ok());
+        QCOMPARE(book.NameAt(0), QStringLiteral("Old"));
+        book = changedBook(folder);
+        const BookFileResult result = SaveBook(book, folder);
+        QVERIFY2(result.ok(), qPrintable(result.error));
+        QCOMPARE(readBookFile(folder), bookFileBytes({{"New", "", "", "1"}}));
+        QCOMPARE(namesInFolder(folder), QStringList{BookFileName});
+    }
+
+    // A file whose name is long, as a link's target may be, gets a temporary that Windows
+    // can name (255 characters at most), and the next save clears a killed save's leftover.
+    void aFileWithALongNameIsReplaced()
+    {
+        const QString folder = QDir(dir_.path()).filePath("long");
+        QVERIFY(QDir().mkpath(folder));
+        const QString name = QString(240, QLatin1Char('a'));
+        const QString path = QDir(folder).filePath(name);
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(OldBook);
+        }
+        {
+            FaultySystemCalls system;
+            system.before = [](SaveStep step) {
+                if (step == SaveStep::Replace)
+                    throw KilledSave{};
+            };
+            QVERIFY_THROWS_EXCEPTION(KilledSave, DurableFile::replace(path, "first"));
+        }
+        const QStringList leftover = namesInFolder(folder).filter(".tmp");
+        QCOMPARE(leftover.size(), 1);
+        QVERIFY2(leftover[0].size() <= 255, qPrintable(leftover[0]));
+        const DurableFile::Result result = DurableFile::replace(path, "second");
+        QVERIFY2(result.kind == DurableFile::Result::Replaced, qPrintable(result.reason));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("second"));
+        QCOMPARE(namesInFolder(folder), QStringList{name});
     }
 
     void aBookChangedByAnotherProgramIsNotOverwritten()

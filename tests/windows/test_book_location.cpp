@@ -7,6 +7,7 @@
 #include "platform/Platform.h"
 #include "platform/windows/NativePath.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>

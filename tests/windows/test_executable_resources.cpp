@@ -167,12 +167,12 @@ private slots:
     }
 
     // The manifest runs the program as its user (no virtual store), aware of each
-    // monitor's DPI, with common controls 6.
+    // monitor's DPI, aware of paths past 260 characters, with common controls 6.
     void manifest()
     {
         const QByteArray manifest = resourceBytes(module_, MAKEINTRESOURCEW(24), MAKEINTRESOURCEW(1));
         QVERIFY2(!manifest.isEmpty(), "no application manifest");
-        QString level, dpiAwareness, dpiAware, commonControls;
+        QString level, dpiAwareness, dpiAware, longPathAware, commonControls;
         QXmlStreamReader xml(manifest);
         while (!xml.atEnd()) {
             if (xml.readNext() != QXmlStreamReader::StartElement)
@@ -183,6 +183,8 @@ private slots:
                 dpiAwareness = xml.readElementText();
             else if (xml.name() == QLatin1String("dpiAware"))
                 dpiAware = xml.readElementText();
+            else if (xml.name() == QLatin1String("longPathAware"))
+                longPathAware = xml.readElementText();
             else if (xml.name() == QLatin1String("assemblyIdentity")
                      && xml.attributes().value(QLatin1String("name")) == QLatin1String("Microsoft.Windows.Common-Controls"))
                 commonControls = xml.attributes().value(QLatin1String("version")).toString();
@@ -191,6 +193,7 @@ private slots:
         QCOMPARE(level, QStringLiteral("asInvoker"));
         QCOMPARE(dpiAwareness, QStringLiteral("PerMonitorV2, PerMonitor"));
         QCOMPARE(dpiAware, QStringLiteral("true/pm"));
+        QCOMPARE(longPathAware, QStringLiteral("true"));
         QCOMPARE(commonControls, QStringLiteral("6.0.0.0"));
     }
 };

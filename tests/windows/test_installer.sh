@@ -11,7 +11,10 @@
 #    %APPDATA%\Tavorine too; its silent uninstall removes all of it and leaves the other
 #    installation alone; then the silent uninstall for all users removes all of that but
 #    the books, one of them left in the program's folder, which therefore stays;
-# 3. a silent install into a folder chosen with /D=, and an upgrade of it without switches.
+# 3. a silent install into a folder chosen with /D=, and an upgrade of it without switches;
+# 4. an install by hand, page by page: the welcome page, every footer naming Tavorine 2.00
+#    and not the NSIS build, the finish page's "Run Tavorine" ticked, which starts the program.
+# No silent install starts the program.
 # The work folder is emptied first; it is removed again when every check passed.
 set -euo pipefail
 setup=$(realpath "$1") portable=$(realpath "$2") work=$(realpath -m "$3")
@@ -98,7 +101,11 @@ program_kb=$(cd "$portable" && find . -type f -printf '%s\n' | awk '{ bytes += $
 run_setup() {
     step "Tavorine-2.00-setup.exe $*"
     wine "$setup" "$@" || fail "setup $* exits with $?"
-    wineserver -w
+    # Wine ends when its last program has: a program the setup program started does not.
+    if ! timeout 120 wineserver -w; then
+        fail "setup $* left a program running: $(xdotool search --name . getwindowname %@ 2>/dev/null | paste -sd,)"
+        wineserver -k 2>/dev/null || true
+    fi
 }
 
 # The uninstall command registered for Apps and Features, run as Windows runs it: the
@@ -293,6 +300,54 @@ check_installation "$chosen_folder" HKCU "$user_start_menu"
 run_quiet_uninstall "$(value_of "$(registry_values "HKCU\\$uninstall_key")" QuietUninstallString)"
 check_removed "$chosen_folder" HKCU "$user_start_menu"
 [[ ! -e "$(unix_path "$chosen_folder")" ]] || fail "$chosen_folder is left after the uninstall"
+
+# 4. By hand, page by page, as a user installs it: Enter presses each page's default button.
+window_texts=$(dirname "$setup")/window_texts.exe
+[[ -f "$window_texts" ]] || fail "no $window_texts to read the pages with"
+setup_title='Tavorine Setup'
+page=""
+# Waits for the setup program to show a page with the given line; page holds its lines.
+wait_for_page() {
+    local line=$1 waited=0
+    while ((waited++ < 120)); do
+        page=$(wine "$window_texts" "$setup_title" 2>/dev/null | tr -d '\r' || true)
+        grep -qF -- "$line" <<<"$page" && return 0
+        sleep 0.5
+    done
+    fail "the setup program shows no page with '$line'; last seen: $page"
+    return 1
+}
+# The welcome and finish pages have no footer; every other page's names Tavorine 2.00.
+check_footer() {
+    ! grep -qi 'nullsoft' <<<"$page" || fail "the $1 page names Nullsoft: $page"
+    [[ $1 == welcome || $1 == finish ]] || grep -qx 'Static|Tavorine 2.00 Setup *' <<<"$page" ||
+        fail "the $1 page's footer is not 'Tavorine 2.00 Setup': $page"
+}
+next_page() {
+    local window
+    window=$(xdotool search --name "^$setup_title *\$" | head -n 1)
+    xdotool windowfocus --sync "$window" 2>/dev/null || true
+    xdotool key Return
+}
+step "Tavorine-2.00-setup.exe by hand"
+manual_folder='C:\Program Files\Tavorine'
+(wine "$setup" >"$work/setup.log" 2>&1 || true) 2>/dev/null &
+if wait_for_page 'Welcome to Tavorine Setup'; then
+    check_footer welcome
+    for following in 'Choose Users' 'Choose Components' 'Choose Install Location' 'Completing Tavorine Setup'; do
+        next_page
+        wait_for_page "$following" || break
+        if [[ $following == Completing* ]]; then check_footer finish; else check_footer "'$following'"; fi
+    done
+    grep -qx 'Button|&\?Run Tavorine|ticked' <<<"$page" || fail "the finish page has no ticked 'Run Tavorine': $page"
+    next_page
+    timeout 120 xdotool search --sync --name '^Tavorine v2\.0$' >/dev/null || fail "Finish with 'Run Tavorine' ticked started no Tavorine"
+fi
+wineserver -k 2>/dev/null || true
+wineserver -w
+check_installation "$manual_folder" HKLM "$all_start_menu"
+run_quiet_uninstall "$(value_of "$(registry_values "HKLM\\$uninstall_key")" QuietUninstallString)"
+check_removed "$manual_folder" HKLM "$all_start_menu"
 
 # Of Tavorine only the books are left, with the folders that hold them (and whatever the
 # program keeps beside its book).

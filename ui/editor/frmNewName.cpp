@@ -1,5 +1,6 @@
 #include "ui/editor/frmNewName.h"
 
+#include "book/EntryTemplates.h"
 #include "book/PhoneBookStore.h"
 #include "platform/Platform.h"
 #include "ui/Controls.h"
@@ -9,24 +10,6 @@
 
 #include <QPushButton>
 
-namespace {
-
-QString templateOf(const QStringList &lines)
-{
-    QString text;
-    for (const QString &line : lines)
-        text += line + QStringLiteral("\r\n");
-    return text;
-}
-
-
-} // namespace
-
-const QString frmNewName::PhoneTemplate =
-    templateOf({"", "Home Phone:", "", "Cell Phone:", "", "Work Phone:", "", "Pager:", "", "Fax:"});
-const QString frmNewName::AddressTemplate =
-    templateOf({"", "Address:", "", "City:", "", "State:", "", "Zip:", "", "Email:"});
-const QString frmNewName::NotesTemplate = templateOf({"", "BirthDay:", "", "Anniversry:", "", "Other:", "", "Notes:"});
 
 frmNewName::frmNewName(frmPhone &main) : QWidget(nullptr), main_(main)
 {
@@ -44,24 +27,24 @@ frmNewName::frmNewName(frmPhone &main) : QWidget(nullptr), main_(main)
     Twips::place(txtName, 960, 120, 4695, 375);
 
     Twips::placeLabel(makeLabel(this, "Label2", QStringLiteral("Phone Numbers"), labelFont), 240, 600);
-    txtDisplay = new MultiLineTextBox(this, "txtDisplay", false, MultiLineTextBox::ScrollBar::None);
+    txtDisplay = new MultiLineTextBox(this, "txtDisplay", false, MultiLineTextBox::ScrollBar::WhenTextIsTaller);
     txtDisplay->setToolTip(QStringLiteral("Enter Phone numbers here "));
     txtDisplay->setAccessibleName(QStringLiteral("Phone Numbers"));
-    txtDisplay->setText(PhoneTemplate);
+    txtDisplay->setText(EntryTemplates::PhoneTemplate);
     Twips::place(txtDisplay, 120, 960, 5535, 2295);
 
     Twips::placeLabel(makeLabel(this, "Label3", QStringLiteral("Home Address and Email"), labelFont), 360, 3360);
-    txtAdd = new MultiLineTextBox(this, "txtAdd", false, MultiLineTextBox::ScrollBar::None);
+    txtAdd = new MultiLineTextBox(this, "txtAdd", false, MultiLineTextBox::ScrollBar::WhenTextIsTaller);
     txtAdd->setToolTip(QStringLiteral("Enter home address and Email here."));
     txtAdd->setAccessibleName(QStringLiteral("Home Address and Email"));
-    txtAdd->setText(AddressTemplate);
+    txtAdd->setText(EntryTemplates::AddressTemplate);
     Twips::place(txtAdd, 120, 3720, 5535, 2175);
 
     Twips::placeLabel(makeLabel(this, "Label4", QStringLiteral("Notes and Personal Info"), labelFont), 6240, 480);
     txtNotes = new MultiLineTextBox(this, "txtNotes", false, MultiLineTextBox::ScrollBar::Vertical);
     txtNotes->setToolTip(QStringLiteral("Enter persional information and notes here."));
     txtNotes->setAccessibleName(QStringLiteral("Notes and Personal Info"));
-    txtNotes->setText(NotesTemplate);
+    txtNotes->setText(EntryTemplates::NotesTemplate);
     Twips::place(txtNotes, 6000, 960, 5415, 4935);
 
     cmdSave = makeButton(this, "cmdSave", QStringLiteral("&Save"),

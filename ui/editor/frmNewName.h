@@ -18,11 +18,6 @@ class frmNewName : public QWidget
 public:
     explicit frmNewName(frmPhone &main);
 
-    // The design texts of the three large boxes; every line ends in CR LF.
-    static const QString PhoneTemplate;
-    static const QString AddressTemplate;
-    static const QString NotesTemplate;
-
     void Save();
     void Cancel();
 

@@ -1,6 +1,8 @@
 #include "ui/main/TabControl.h"
 
+#include <QApplication>
 #include <QPainter>
+#include <QShortcut>
 #include <QStyleOptionTab>
 #include <QStyleOptionTabWidgetFrame>
 #include <QTabBar>
@@ -62,6 +64,14 @@ TabControl::TabControl(QWidget *parent, const QStringList &captions, int tabRowH
     setFocusProxy(tabBar_);
     connect(tabBar_, &QTabBar::currentChanged, this, &TabControl::showOnly);
     showOnly(0);
+
+    const auto onKeys = [this](const QList<QKeySequence> &keys, int by) {
+        for (const QKeySequence &key : keys)
+            connect(new QShortcut(key, this), &QShortcut::activated, this, [this, by] { step(by); });
+    };
+    onKeys({QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)}, 1);
+    // Qt matches Ctrl+Shift+Tab whether the system sends it as Tab or as Backtab.
+    onKeys({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageUp)}, -1);
 }
 
 void TabControl::resizeEvent(QResizeEvent *)
@@ -75,4 +85,23 @@ void TabControl::showOnly(int index)
 {
     for (int i = 0; i < pages_.size(); ++i)
         pages_[i]->setVisible(i == index);
+}
+
+void TabControl::step(int by)
+{
+    const int count = tabBar_->count();
+    QWidget *leftPage = pages_.at(tabBar_->currentIndex());
+    const bool focusOnPage = leftPage->isAncestorOf(QApplication::focusWidget());
+    tabBar_->setCurrentIndex((tabBar_->currentIndex() + by + count) % count);
+    if (!focusOnPage)
+        return;
+    QWidget *shownPage = pages_.at(tabBar_->currentIndex());
+    for (QWidget *next = tabBar_->nextInFocusChain(); next != tabBar_; next = next->nextInFocusChain()) {
+        if (shownPage->isAncestorOf(next) && next->isVisible() && next->isEnabled()
+            && (next->focusPolicy() & Qt::TabFocus)) {
+            next->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+    tabBar_->setFocus(Qt::TabFocusReason);
 }

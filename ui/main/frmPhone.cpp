@@ -88,7 +88,7 @@ void frmPhone::buildPhoneNumbersPage()
             ShowSelectedEntry();
     });
 
-    txtDisplay = new MultiLineTextBox(page, "txtDisplay", true, MultiLineTextBox::ScrollBar::None);
+    txtDisplay = new MultiLineTextBox(page, "txtDisplay", true, MultiLineTextBox::ScrollBar::WhenTextIsTaller);
     txtDisplay->setFont(textFont());
     txtDisplay->setToolTip(QStringLiteral("Phone Numbers will be displayed here"));
     txtDisplay->setAccessibleName(QStringLiteral("Phone Numbers"));
@@ -122,7 +122,7 @@ void frmPhone::buildAddressPage()
     Twips::place(txtAddName, 5040, 480, 2895, 375);
 
     Twips::placeLabel(makeLabel(page, "Label6", QStringLiteral("Home Address And Email"), textFont()), 600, 720);
-    txtAdd = new MultiLineTextBox(page, "txtAdd", true, MultiLineTextBox::ScrollBar::None);
+    txtAdd = new MultiLineTextBox(page, "txtAdd", true, MultiLineTextBox::ScrollBar::WhenTextIsTaller);
     txtAdd->setFont(textFont());
     txtAdd->setToolTip(QStringLiteral("Home address and Email Address"));
     txtAdd->setAccessibleName(QStringLiteral("Home Address And Email"));
@@ -168,7 +168,9 @@ void frmPhone::buildMenus()
              {"mnuFileSave", QStringLiteral("&Save"), [this] { Save(); }},
              {"mnuFileEdit", QStringLiteral("&Edit"), [this] { OpenEditor(QStringLiteral("Edit")); }},
              {"mnuFileSort", QStringLiteral("S&ort"), [this] { Sort(); }},
-             {"mnuFileDelete", QStringLiteral("&Delete"), [this] { Delete(); }}});
+             {"mnuFileDelete", QStringLiteral("&Delete"), [this] { Delete(); }},
+             {"mnuFileImport", QStringLiteral("&Import..."), [this] { Import(); }},
+             {"mnuFileExport", QStringLiteral("E&xport..."), [this] { Export(); }}});
     addMenu("mnuInternet", QStringLiteral("Internet Access"),
             {{"mnuInternetYellow", QStringLiteral("&Yellow Pages"), [this] { OpenYellowPages(); }},
              {"mnuInternetPost", QStringLiteral("&Post Office"), [this] { OpenPostOffice(); }}});

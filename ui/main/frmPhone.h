@@ -39,6 +39,8 @@ public:
     void Delete();
     void Sort();
     bool Save(); // false when nothing was written; the user has been told why or chose so
+    void Import(); // contacts from a vCard or CSV file, as new entries at the end
+    void Export(); // the book as it stands here, to a vCard or CSV file
     void OpenEditor(const QString &editMode);
     void ShowAbout();
     void ShowHelp();
@@ -69,7 +71,9 @@ private:
     void buildAddressPage();
     void buildNotesPage();
     void buildMenus();
-    bool confirmUnstorableCharacters(const QVector<int> &entries);
+    // Asks whether to store characters the file cannot hold as "?"; entries are the lines
+    // that name the entries holding them.
+    bool confirmUnstorableCharacters(const QStringList &entries);
     QString changedOnDiskQuestion(bool removed) const;
     void takeBookAsWritten();
 

@@ -4,6 +4,7 @@
 #include "ui/main/frmPhone.h"
 
 #include "book/BookFile.h"
+#include "book/ContactExchange.h"
 #include "book/PhoneBookStore.h"
 #include "platform/BookLocation.h"
 #include "platform/Platform.h"
@@ -13,6 +14,17 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+// An entry as the question about unstorable characters names it.
+QString EntryLine(int index, const QString &name)
+{
+    return QStringLiteral("Entry %1: %2").arg(index + 1).arg(name.isEmpty() ? QStringLiteral("(no name)") : name);
+}
+
+} // namespace
 
 void frmPhone::Delete()
 {
@@ -43,8 +55,13 @@ void frmPhone::Sort()
 bool frmPhone::Save()
 {
     const QVector<int> unstorable = EntriesWithUnstorableCharacters(book_);
-    if (!unstorable.isEmpty() && !confirmUnstorableCharacters(unstorable))
-        return false;
+    if (!unstorable.isEmpty()) {
+        QStringList entries;
+        for (int index : unstorable)
+            entries.append(EntryLine(index, book_.NameAt(index)));
+        if (!confirmUnstorableCharacters(entries))
+            return false;
+    }
     // A book kept in the user's data folder makes that folder on its first save.
     const QString folderProblem = CreateBookDirectory(bookDirectory_);
     if (!folderProblem.isEmpty()) {
@@ -85,6 +102,54 @@ bool frmPhone::Save()
     return true;
 }
 
+void frmPhone::Import()
+{
+    const QString path = platform_.ChooseFile(this, Platform::FileDialog::Open, QStringLiteral("Import"),
+                                              {QStringLiteral("Contacts (*.vcf *.csv)")});
+    if (path.isEmpty())
+        return;
+    ImportPlan plan = PlanImport(path, book_);
+    if (!plan.error.isEmpty()) {
+        platform_.ShowMessage(this, plan.error, QStringLiteral("Import"));
+        return;
+    }
+    if (!plan.unstorable.isEmpty()) {
+        QStringList entries;
+        for (int index : std::as_const(plan.unstorable))
+            entries.append(EntryLine(book_.EntryCount() + index, plan.entries[index].Name));
+        if (!confirmUnstorableCharacters(entries))
+            return; // nothing imported
+        StoreUnstorableAsQuestionMarks(plan);
+    }
+    if (!plan.entries.empty()) {
+        book_.BookChanged = true;
+        // The list of names hears of each new entry from the book.
+        lstNames->setCurrentRow(ApplyImport(book_, plan));
+    }
+    platform_.ShowMessage(this, ImportReport(plan, path), QStringLiteral("Import"));
+}
+
+void frmPhone::Export()
+{
+    const QString vCard = QStringLiteral("vCard (*.vcf)");
+    const QString googleCsv = QStringLiteral("Google CSV (*.csv)");
+    const QString outlookCsv = QStringLiteral("Outlook CSV (*.csv)");
+    QString chosen;
+    QString path = platform_.ChooseFile(this, Platform::FileDialog::Save, QStringLiteral("Export"),
+                                        {vCard, googleCsv, outlookCsv}, &chosen);
+    if (path.isEmpty())
+        return;
+    const ExchangeFormat format = chosen == outlookCsv  ? ExchangeFormat::OutlookCsv
+                                  : chosen == googleCsv ? ExchangeFormat::GoogleCsv
+                                                        : ExchangeFormat::VCard;
+    // A name typed without an extension gets the one of the type chosen.
+    if (QFileInfo(path).suffix().isEmpty())
+        path += format == ExchangeFormat::VCard ? QStringLiteral(".vcf") : QStringLiteral(".csv");
+    const ExportedContacts exported = ExportContacts(book_, format);
+    const QString problem = WriteExportFile(path, exported.bytes);
+    platform_.ShowMessage(this, problem.isEmpty() ? ExportReport(exported, path) : problem, QStringLiteral("Export"));
+}
+
 QString frmPhone::changedOnDiskQuestion(bool removed) const
 {
     const QString since = savedHere_ ? QStringLiteral("since Tavorine last saved it") : QStringLiteral("since Tavorine opened it");
@@ -98,14 +163,10 @@ QString frmPhone::changedOnDiskQuestion(bool removed) const
 }
 
 // The file stores Windows-1252 text; anything else would be lost, so the user decides.
-bool frmPhone::confirmUnstorableCharacters(const QVector<int> &entries)
+bool frmPhone::confirmUnstorableCharacters(const QStringList &entries)
 {
     constexpr int Listed = 10;
-    QStringList lines;
-    for (int i = 0; i < entries.size() && i < Listed; ++i) {
-        const QString name = book_.NameAt(entries[i]);
-        lines.append(QStringLiteral("Entry %1: %2").arg(entries[i] + 1).arg(name.isEmpty() ? QStringLiteral("(no name)") : name));
-    }
+    QStringList lines = entries.mid(0, Listed);
     if (entries.size() > Listed)
         lines.append(QStringLiteral("and %1 more").arg(entries.size() - Listed));
     const QString text = QStringLiteral("Some characters cannot be stored in the phone book file, in these entries:\n\n"

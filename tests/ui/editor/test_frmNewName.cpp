@@ -1,5 +1,6 @@
 #include "MainWindowFixture.h"
 
+#include "book/EntryTemplates.h"
 #include "platform/AnsiCodePage.h"
 #include "ui/Twips.h"
 #include "ui/editor/frmNewName.h"
@@ -63,7 +64,8 @@ private slots:
         for (QWidget *box : QList<QWidget *>{editor->txtName, editor->txtDisplay, editor->txtAdd, editor->txtNotes})
             QVERIFY(!box->property("readOnly").toBool());
         QCOMPARE(editor->txtNotes->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-        QCOMPARE(editor->txtDisplay->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QCOMPARE(editor->txtDisplay->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+        QCOMPARE(editor->txtAdd->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
         editor->Cancel();
     }
 
@@ -120,13 +122,13 @@ private slots:
 
     void templates()
     {
-        QCOMPARE(frmNewName::PhoneTemplate.size(), 63);
-        QCOMPARE(frmNewName::AddressTemplate.size(), 49);
-        QCOMPARE(frmNewName::NotesTemplate.size(), 48);
-        QCOMPARE(frmNewName::PhoneTemplate,
+        QCOMPARE(EntryTemplates::PhoneTemplate.size(), 63);
+        QCOMPARE(EntryTemplates::AddressTemplate.size(), 49);
+        QCOMPARE(EntryTemplates::NotesTemplate.size(), 48);
+        QCOMPARE(EntryTemplates::PhoneTemplate,
                  QStringLiteral("\r\nHome Phone:\r\n\r\nCell Phone:\r\n\r\nWork Phone:\r\n\r\nPager:\r\n\r\nFax:\r\n"));
-        QCOMPARE(frmNewName::AddressTemplate, QStringLiteral("\r\nAddress:\r\n\r\nCity:\r\n\r\nState:\r\n\r\nZip:\r\n\r\nEmail:\r\n"));
-        QCOMPARE(frmNewName::NotesTemplate, QStringLiteral("\r\nBirthDay:\r\n\r\nAnniversry:\r\n\r\nOther:\r\n\r\nNotes:\r\n"));
+        QCOMPARE(EntryTemplates::AddressTemplate, QStringLiteral("\r\nAddress:\r\n\r\nCity:\r\n\r\nState:\r\n\r\nZip:\r\n\r\nEmail:\r\n"));
+        QCOMPARE(EntryTemplates::NotesTemplate, QStringLiteral("\r\nBirthDay:\r\n\r\nAnniversry:\r\n\r\nOther:\r\n\r\nNotes:\r\n"));
     }
 
     void keyboardOrderStartsAtTheName()
@@ -166,7 +168,7 @@ private slots:
         QCOMPARE(app.book.EditMode, QStringLiteral("New"));
         frmNewName *editor = openEditor();
         QCOMPARE(editorTexts(editor),
-                 (QStringList{"", frmNewName::PhoneTemplate, frmNewName::AddressTemplate, frmNewName::NotesTemplate}));
+                 (QStringList{"", EntryTemplates::PhoneTemplate, EntryTemplates::AddressTemplate, EntryTemplates::NotesTemplate}));
         QTest::mouseClick(editor->cmdSave, Qt::LeftButton);
 
         QVERIFY(!openEditor());
@@ -174,9 +176,9 @@ private slots:
         QCOMPARE(app.listedNames(), (QStringList{"A", ""}));
         QCOMPARE(app.window->lstNames->currentRow(), 1);
         QCOMPARE(app.book.EntryAt(1),
-                 (PhoneEntry{"", frmNewName::AddressTemplate, frmNewName::NotesTemplate, frmNewName::PhoneTemplate}));
-        QCOMPARE(app.shownTexts(), (QStringList{frmNewName::PhoneTemplate, frmNewName::AddressTemplate, "",
-                                                frmNewName::NotesTemplate, ""}));
+                 (PhoneEntry{"", EntryTemplates::AddressTemplate, EntryTemplates::NotesTemplate, EntryTemplates::PhoneTemplate}));
+        QCOMPARE(app.shownTexts(), (QStringList{EntryTemplates::PhoneTemplate, EntryTemplates::AddressTemplate, "",
+                                                EntryTemplates::NotesTemplate, ""}));
         QCOMPARE(app.file(), bookFileBytes({entry("A")})); // only Save writes the file
     }
 
@@ -342,7 +344,7 @@ private slots:
         // The next opening starts from the design again.
         app.trigger("mnuFileNew");
         QCOMPARE(editorTexts(openEditor()),
-                 (QStringList{"", frmNewName::PhoneTemplate, frmNewName::AddressTemplate, frmNewName::NotesTemplate}));
+                 (QStringList{"", EntryTemplates::PhoneTemplate, EntryTemplates::AddressTemplate, EntryTemplates::NotesTemplate}));
         openEditor()->Cancel();
     }
 
@@ -394,9 +396,9 @@ private slots:
         QCOMPARE(app.platform.shown.size(), 1);
         QCOMPARE(app.platform.shown[0].text, QStringLiteral("Save Changes?"));
         QVERIFY(!app.window);
-        QCOMPARE(app.file(), bookFileBytes({entry("A"), {"", frmNewName::AddressTemplate.toLatin1(),
-                                                          frmNewName::NotesTemplate.toLatin1(),
-                                                          frmNewName::PhoneTemplate.toLatin1()}}));
+        QCOMPARE(app.file(), bookFileBytes({entry("A"), {"", EntryTemplates::AddressTemplate.toLatin1(),
+                                                          EntryTemplates::NotesTemplate.toLatin1(),
+                                                          EntryTemplates::PhoneTemplate.toLatin1()}}));
     }
 
     void editorClosesWithTheMainWindow()
@@ -512,9 +514,9 @@ private slots:
 
         editor->Save();
         app.trigger("mnuFileSave");
-        QCOMPARE(app.file(), bookFileBytes({entry("A"), {name.toLatin1(), frmNewName::AddressTemplate.toLatin1(),
-                                                          frmNewName::NotesTemplate.toLatin1(),
-                                                          frmNewName::PhoneTemplate.toLatin1()}}));
+        QCOMPARE(app.file(), bookFileBytes({entry("A"), {name.toLatin1(), EntryTemplates::AddressTemplate.toLatin1(),
+                                                          EntryTemplates::NotesTemplate.toLatin1(),
+                                                          EntryTemplates::PhoneTemplate.toLatin1()}}));
     }
 
     void fullBookRefusesTheNewEntry()

@@ -162,7 +162,7 @@ private slots:
         }
         QCOMPARE(menus, (QStringList{
                             "mnuFile=&File: mnuFileNew=&New, mnuFileSave=&Save, mnuFileEdit=&Edit, mnuFileSort=S&ort, "
-                            "mnuFileDelete=&Delete",
+                            "mnuFileDelete=&Delete, mnuFileImport=&Import..., mnuFileExport=E&xport...",
                             "mnuInternet=Internet Access: mnuInternetYellow=&Yellow Pages, mnuInternetPost=&Post Office",
                             "mnuHelp=Help: mnuHelpHelp=&Help, mnuHelpAbout=&About"}));
     }
@@ -208,6 +208,61 @@ private slots:
         QCOMPARE(focusOrder(), (QStringList{"txtAdd", "txtAddName", "tabs"}));
         QTest::keyClick(tabs, Qt::Key_Right);
         QCOMPARE(focusOrder(), (QStringList{"txtNotes", "txtNotesName", "tabs"}));
+    }
+
+    // Ctrl+Tab and Ctrl+PageDown go to the next page, Ctrl+Shift+Tab and Ctrl+PageUp to the
+    // one before, from wherever the focus is in the window, round from the last page to the
+    // first; the focus stays on the row of tabs, or goes from the page left to the first
+    // control of the new one.
+    void pageKeysWorkFromAnywhere_data()
+    {
+        QTest::addColumn<int>("fromPage");
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("toPage");
+        QTest::addColumn<QString>("focusAfter");
+        const int ctrl = Qt::ControlModifier;
+        const int ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+        QTest::newRow("Ctrl+Tab on the row of tabs") << 0 << "tabs" << int(Qt::Key_Tab) << ctrl << 1 << "tabs";
+        QTest::newRow("Ctrl+Tab in the list") << 0 << "lstNames" << int(Qt::Key_Tab) << ctrl << 1 << "txtAdd";
+        QTest::newRow("Ctrl+Tab on the last page") << 2 << "txtNotes" << int(Qt::Key_Tab) << ctrl << 0 << "lstNames";
+        QTest::newRow("Ctrl+Shift+Tab in the list") << 0 << "lstNames" << int(Qt::Key_Tab) << ctrlShift << 2
+                                                    << "txtNotes";
+        QTest::newRow("Ctrl+Shift+Tab as Backtab") << 1 << "txtAdd" << int(Qt::Key_Backtab) << ctrlShift << 0
+                                                   << "lstNames";
+        QTest::newRow("Ctrl+PageDown in a name box") << 1 << "txtAddName" << int(Qt::Key_PageDown) << ctrl << 2
+                                                     << "txtNotes";
+        QTest::newRow("Ctrl+PageDown on a button") << 0 << "cmdDelete" << int(Qt::Key_PageDown) << ctrl << 1
+                                                   << "txtAdd";
+        QTest::newRow("Ctrl+PageUp in the notes") << 2 << "txtNotes" << int(Qt::Key_PageUp) << ctrl << 1 << "txtAdd";
+        QTest::newRow("Ctrl+PageUp on the first page") << 0 << "tabs" << int(Qt::Key_PageUp) << ctrl << 2 << "tabs";
+    }
+    void pageKeysWorkFromAnywhere()
+    {
+        QFETCH(int, fromPage);
+        QFETCH(QString, focus);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, toPage);
+        QFETCH(QString, focusAfter);
+        MainWindowFixture app;
+        app.start({entry("A"), entry("B")});
+        QApplication::setActiveWindow(app.window);
+        QVERIFY(QTest::qWaitForWindowActive(app.window));
+        app.window->lstNames->setCurrentRow(1);
+        const QStringList shown = app.shownTexts();
+        QTabBar *tabs = app.window->SSTab1->tabBar();
+        tabs->setCurrentIndex(fromPage);
+        QWidget *focused = app.window->findChild<QWidget *>(focus);
+        focused->setFocus();
+        QCOMPARE(QApplication::focusWidget(), focused);
+        QTest::keyClick(focused, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(tabs->currentIndex(), toPage);
+        QCOMPARE(QApplication::focusWidget()->objectName(), focusAfter);
+        // Switching pages changes neither the selection nor any text.
+        QCOMPARE(app.selectedName(), QStringLiteral("B"));
+        QCOMPARE(app.shownTexts(), shown);
     }
 
     // No button is the default, so Enter presses none, not even the one with the focus.
@@ -394,13 +449,14 @@ private slots:
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("A phones"));
     }
 
-    void onlyTheNotesBoxHasAScrollBar()
+    // The other boxes show one only while their text is taller than they are.
+    void theNotesBoxAlwaysHasAScrollBar()
     {
         MainWindowFixture app;
         app.start();
         QCOMPARE(app.window->txtNotes->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-        QCOMPARE(app.window->txtDisplay->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-        QCOMPARE(app.window->txtAdd->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QCOMPARE(app.window->txtDisplay->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+        QCOMPARE(app.window->txtAdd->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
         QCOMPARE(app.window->txtNotes->lineWrapMode(), QPlainTextEdit::WidgetWidth);
     }
 };

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "book/PhoneEntry.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+
+#include <vector>
+
+class PhoneBookStore;
+
+// Moving the book's entries to other address books and back: the file formats they read,
+// the export of the whole book and the import of a contacts file into it.
+
+enum class ExchangeFormat { VCard, GoogleCsv, OutlookCsv };
+
+// The format that a file name's extension asks for: .vcf for vCard, anything else Google's CSV.
+ExchangeFormat FormatOfFileName(const QString &fileName);
+
+struct ExportedContacts
+{
+    QByteArray bytes;
+    int written = 0;
+    int skipped = 0; // entries with an empty name and nothing but untouched templates
+};
+
+// The book as the format writes it: every entry but the blank ones.
+ExportedContacts ExportContacts(const PhoneBookStore &book, ExchangeFormat format);
+
+// Writes an export to path through the same durable replace as the book, so that a file
+// that is there is never left half replaced. Returns an empty string on success, otherwise
+// a sentence that says why nothing was written.
+QString WriteExportFile(const QString &path, const QByteArray &bytes);
+
+// A sentence for the user about a finished export.
+QString ExportReport(const ExportedContacts &exported, const QString &path);
+
+// What an import of a contacts file would add to the book, worked out before anything is
+// added, so that a refusal leaves the book as it was.
+struct ImportPlan
+{
+    std::vector<PhoneEntry> entries; // to append, in the file's order
+    // Contacts equal in all four texts to an entry already in the book, so that importing a file
+    // twice adds nothing. Equal contacts within the file are all added, as a book may hold
+    // equal entries and its export must come back whole.
+    int duplicates = 0;
+    int blank = 0;      // contacts with nothing that an entry would hold
+    QVector<int> unstorable; // indexes of entries with characters that the file's code page cannot store
+    QString error; // when not empty, the import must add nothing: why, as a sentence
+
+    // The names of the entries that unstorable lists, for the question put to the user.
+    QStringList unstorableNames() const;
+};
+
+// Reads the file at path, vCard or CSV as its content shows, and plans its import into the
+// book. Reads the file in pieces and stops as soon as the plan exceeds what the book can
+// take (its 32,767 entries; a text of more than the file's 65,534 bytes), so a huge or
+// broken file costs no more memory than the book could gain.
+ImportPlan PlanImport(const QString &path, const PhoneBookStore &book);
+
+// Puts "?" in place of every character of the planned entries that the code page cannot
+// store, as a save would, so that the book holds what its file will hold.
+void StoreUnstorableAsQuestionMarks(ImportPlan &plan);
+
+// Appends the planned entries at the end of the book; returns the index of the first one.
+// The caller marks the book as changed.
+int ApplyImport(PhoneBookStore &book, const ImportPlan &plan);
+
+// A sentence for the user about a finished import: how many contacts were added, and how
+// many were skipped and why.
+QString ImportReport(const ImportPlan &plan, const QString &path);

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "book/Contact.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <vector>
+
+// Contacts as Google Contacts and Outlook exchange them: comma-separated values, one
+// contact a row under a header row that names the columns.
+
+enum class CsvFlavour { Google, Outlook };
+
+// The contacts under the flavour's header: quoted where a field needs it, CR LF between
+// rows and inside fields, UTF-8 with a byte-order mark (Outlook and spreadsheet programs
+// read a file without one in the system's code page).
+QByteArray WriteCsvContacts(const std::vector<Contact> &contacts, CsvFlavour flavour);
+
+// What a CSV file holds: its contacts, or, when it is not a contacts file either program
+// writes, no contacts and a sentence that says why.
+struct CsvContacts
+{
+    std::vector<Contact> contacts;
+    QString error;
+};
+
+// Reads Google's CSV (the current header and the older one) and Outlook's, told apart by
+// their header rows. A file that is not UTF-8 is read as Windows-1252.
+CsvContacts ReadCsvContacts(QByteArrayView bytes);

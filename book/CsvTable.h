@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// Comma-separated values as RFC 4180 has them: fields separated by commas, rows by CR LF,
+// a field that holds a comma, a quote, a line break or edge blanks written between quotes
+// with its quotes doubled.
+
+struct CsvTable
+{
+    QStringList header;
+    std::vector<QStringList> rows;
+};
+
+// The header and the rows, each row ended by CR LF, in UTF-8 after a byte-order mark.
+// Line breaks inside a field are kept as they stand.
+QByteArray WriteCsvTable(const CsvTable &table);
+
+// Reads a CSV file's rows one at a time, straight from its bytes, so that a large file
+// costs no more memory than the fields taken from it. The text is UTF-8, with or without
+// a byte-order mark, or UTF-16 after its mark; bytes that are not UTF-8 are Windows-1252,
+// the code page of Outlook's exports on Western systems.
+//
+// Rows end with CR LF, LF or CR; empty lines are skipped. A quote in the middle of an
+// unquoted field, or after a quoted field's closing quote, is taken as it stands, as
+// spreadsheet programs do. A file with a control character that no text file holds is
+// not read at all; reading stops with an error at a quoted field that never ends, and at a
+// row or a field far longer than any contacts file has.
+class CsvReader
+{
+public:
+    // The bytes must outlive the reader.
+    explicit CsvReader(QByteArrayView bytes);
+
+    // The next row's fields; false at the end of the file or at an error.
+    bool ReadRow(QStringList &row);
+    // Why reading stopped before the end, in a sentence; empty when it did not.
+    const QString &Error() const { return error_; }
+
+private:
+    QString Decode(QByteArrayView field) const;
+    bool FailAtLongField();
+
+    QByteArray converted_; // UTF-16 input, as UTF-8
+    QByteArrayView bytes_;
+    qsizetype position_ = 0;
+    qsizetype line_ = 1;
+    bool utf8_ = true;
+    QString error_;
+};

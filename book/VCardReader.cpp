@@ -1,0 +1,541 @@
+#include "book/VCardReader.h"
+
+#include "book/ContactTemplates.h"
+#include "platform/AnsiCodePage.h"
+
+#include <QStringDecoder>
+
+#include <map>
+
+namespace {
+
+using Property = VCardReader::Property;
+
+bool isValidUtf8(QByteArrayView bytes)
+{
+    const auto *p = reinterpret_cast<const uchar *>(bytes.data());
+    const auto *end = p + bytes.size();
+    while (p < end) {
+        if (*p < 0x80) {
+            ++p;
+            continue;
+        }
+        int more = 0;
+        char32_t c = 0;
+        if ((*p & 0xE0) == 0xC0) { more = 1; c = *p & 0x1F; }
+        else if ((*p & 0xF0) == 0xE0) { more = 2; c = *p & 0x0F; }
+        else if ((*p & 0xF8) == 0xF0) { more = 3; c = *p & 0x07; }
+        else return false;
+        if (end - p <= more)
+            return false;
+        for (int i = 1; i <= more; ++i) {
+            if ((p[i] & 0xC0) != 0x80)
+                return false;
+            c = (c << 6) | (p[i] & 0x3F);
+        }
+        // No overlong forms, surrogates or code points past Unicode's last.
+        static constexpr char32_t least[] = {0, 0x80, 0x800, 0x10000};
+        if (c < least[more] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
+            return false;
+        p += more + 1;
+    }
+    return true;
+}
+
+QByteArray quotedPrintableDecoded(QByteArrayView text)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    const auto hex = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        return -1;
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == '=' && i + 2 < text.size() + 0 && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
+            bytes.append(char(hex(text[i + 1]) * 16 + hex(text[i + 2])));
+            i += 2;
+        } else {
+            bytes.append(text[i]);
+        }
+    }
+    return bytes;
+}
+
+QString windows1252(const QByteArray &bytes)
+{
+    return AnsiCodePage::toUnicode(bytes, AnsiCodePage::Windows1252);
+}
+
+QString decodedValue(const Property &property, bool cardIsUtf8)
+{
+    QByteArray bytes;
+    if (property.encoding == "QUOTED-PRINTABLE")
+        bytes = quotedPrintableDecoded(property.value);
+    else if (property.encoding == "B" || property.encoding == "BASE64")
+        bytes = QByteArray::fromBase64(property.value);
+    else
+        bytes = property.value;
+    const QByteArray charset = property.charset.toUpper();
+    if (charset.isEmpty() || charset == "UTF-8" || charset == "UTF8") {
+        const bool utf8 = property.encoding.isEmpty() ? cardIsUtf8 : isValidUtf8(bytes);
+        return utf8 ? QString::fromUtf8(bytes) : windows1252(bytes);
+    }
+    if (charset == "ISO-8859-1" || charset == "WINDOWS-1252" || charset == "CP1252" || charset == "US-ASCII"
+        || charset == "ASCII")
+        return windows1252(bytes);
+    QStringDecoder decoder(charset.constData());
+    if (decoder.isValid()) {
+        QString text = decoder.decode(bytes);
+        if (!decoder.hasError())
+            return text;
+    }
+    return isValidUtf8(bytes) ? QString::fromUtf8(bytes) : windows1252(bytes);
+}
+
+// A text value with its escapes undone: \\ \, \; \: and \n (a line break, written CR LF).
+QString unescaped(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c != u'\\' || i + 1 == text.size()) {
+            out.append(c);
+            continue;
+        }
+        const QChar next = text[++i];
+        if (next == u'n' || next == u'N')
+            out.append(QStringLiteral("\r\n"));
+        else if (next == u'\\' || next == u',' || next == u';' || next == u':')
+            out.append(next);
+        else
+            out.append(c).append(next); // not an escape: a backslash as older cards write it
+    }
+    return out;
+}
+
+// The components of a structured value (N, ADR, ORG), split at each unescaped semicolon.
+QStringList components(const QString &text)
+{
+    QStringList parts;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\\') {
+            ++i;
+        } else if (text[i] == u';') {
+            parts.append(unescaped(QStringView(text).mid(start, i - start)));
+            start = i + 1;
+        }
+    }
+    parts.append(unescaped(QStringView(text).mid(start)));
+    return parts;
+}
+
+QString component(const QStringList &parts, int index)
+{
+    return index < parts.size() ? parts[index].trimmed() : QString();
+}
+
+// Apple's labels of its own kinds read "_$!<Mobile>!$_"; a user's own label is plain text.
+QString plainLabel(QString label)
+{
+    if (label.startsWith(QStringLiteral("_$!<")) && label.endsWith(QStringLiteral(">!$_")))
+        label = label.mid(4, label.size() - 8);
+    return label.trimmed();
+}
+
+bool hasType(const Property &property, const char *type)
+{
+    return property.types.contains(QByteArray(type));
+}
+
+QString capitalised(const QByteArray &word)
+{
+    const QString text = QString::fromLatin1(word).toLower();
+    return text.isEmpty() ? text : text.left(1).toUpper() + text.mid(1);
+}
+
+// The label of a property with no template line of its own: the user's label, or its types.
+QString labelOf(const Property &property, const QString &groupLabel, const QString &fallback)
+{
+    if (!groupLabel.isEmpty())
+        return groupLabel;
+    QStringList words;
+    for (const QByteArray &type : property.types) {
+        if (type != "VOICE" && type != "PREF" && type != "INTERNET" && !type.startsWith("X-"))
+            words.append(capitalised(type));
+    }
+    return words.isEmpty() ? fallback : words.join(u' ') + u' ' + fallback;
+}
+
+ContactPhone::Kind phoneKind(const Property &property, const QString &label)
+{
+    using Kind = ContactPhone::Kind;
+    const QString word = label.toLower();
+    if (hasType(property, "FAX") || word.contains(QStringLiteral("fax")))
+        return Kind::Fax;
+    if (hasType(property, "PAGER") || word == QStringLiteral("pager"))
+        return Kind::Pager;
+    if (hasType(property, "CELL") || hasType(property, "IPHONE") || hasType(property, "MOBILE")
+        || word == QStringLiteral("mobile") || word == QStringLiteral("cell") || word == QStringLiteral("iphone"))
+        return Kind::Cell;
+    if (!label.isEmpty() && word != QStringLiteral("work") && word != QStringLiteral("home"))
+        return Kind::Other;
+    if (hasType(property, "WORK") || word == QStringLiteral("work"))
+        return Kind::Work;
+    if (hasType(property, "HOME") || word == QStringLiteral("home"))
+        return Kind::Home;
+    return Kind::Other;
+}
+
+QString dateValue(const Property &property, const QString &text)
+{
+    QString date = ReadDate(text);
+    if (date.isEmpty())
+        return text.trimmed();
+    // Apple writes a birthday without a year in a year of its choosing, and names that year.
+    if (!property.omitYear.isEmpty() && date.startsWith(QString::fromLatin1(property.omitYear) + u'-'))
+        date = QStringLiteral("--") + date.mid(5);
+    return date;
+}
+
+Contact contactFromCard(const std::vector<Property> &card, bool cardIsUtf8)
+{
+    std::map<QByteArray, QString> groupLabels;
+    for (const Property &property : card) {
+        if (property.name == "X-ABLABEL" && !property.group.isEmpty())
+            groupLabels[property.group] = plainLabel(unescaped(decodedValue(property, cardIsUtf8)));
+    }
+    const auto groupLabel = [&groupLabels](const Property &property) {
+        const auto found = groupLabels.find(property.group);
+        return property.group.isEmpty() || found == groupLabels.end() ? QString() : found->second;
+    };
+
+    Contact contact;
+    QString exactName;
+    bool hasExactName = false;
+    std::optional<QString> exactPhones, exactAddress, exactNotes;
+    bool addressTaken = false;
+    QStringList notes;
+    std::vector<std::pair<QString, QString>> laterAddresses;
+    for (const Property &property : card) {
+        const QByteArray &name = property.name;
+        if (name == "X-ABLABEL" || name == "VERSION")
+            continue;
+        const bool known = name == "FN" || name == "N" || name == "TEL" || name == "EMAIL" || name == "ADR"
+                           || name == "BDAY" || name == "NOTE" || name == "ANNIVERSARY" || name == "X-ANNIVERSARY"
+                           || name == "X-MS-ANNIVERSARY" || name == "X-EVOLUTION-ANNIVERSARY" || name == "X-ABDATE"
+                           || name == "ORG" || name == "TITLE" || name == "ROLE" || name == "NICKNAME" || name == "URL"
+                           || name == "IMPP" || name.startsWith("X-TAVORINE-");
+        if (!known)
+            continue; // photos, sounds, keys, revisions, unknown X- properties
+        const QString value = decodedValue(property, cardIsUtf8);
+        const QString label = groupLabel(property);
+        if (name == "FN") {
+            if (contact.formattedName.isEmpty())
+                contact.formattedName = unescaped(value);
+        } else if (name == "N") {
+            const QStringList parts = components(value);
+            contact.familyName = component(parts, 0);
+            contact.givenName = QStringList{component(parts, 1), component(parts, 2)}.join(u' ').trimmed();
+        } else if (name == "TEL") {
+            QString number = unescaped(value).trimmed();
+            if (number.startsWith(QStringLiteral("tel:"), Qt::CaseInsensitive))
+                number = number.mid(4);
+            const ContactPhone::Kind kind = phoneKind(property, label);
+            contact.phones.push_back({kind, kind == ContactPhone::Kind::Other ? labelOf(property, label, QStringLiteral("Phone")) : QString(), number});
+        } else if (name == "EMAIL") {
+            contact.emails.append(unescaped(value).trimmed());
+        } else if (name == "ADR") {
+            const QStringList parts = components(value);
+            const bool home = hasType(property, "HOME") || label.compare(QStringLiteral("home"), Qt::CaseInsensitive) == 0;
+            const bool elsewhere = !home && (hasType(property, "WORK") || !label.isEmpty());
+            QStringList street;
+            for (int i : {0, 1, 2}) {
+                if (!component(parts, i).isEmpty())
+                    street.append(component(parts, i));
+            }
+            if (!addressTaken && !elsewhere) {
+                addressTaken = true;
+                contact.street = street.join(QStringLiteral("\r\n"));
+                contact.city = component(parts, 3);
+                contact.region = component(parts, 4);
+                contact.postalCode = component(parts, 5);
+                if (!component(parts, 6).isEmpty())
+                    contact.others.emplace_back(QStringLiteral("Country"), component(parts, 6));
+            } else {
+                QStringList all;
+                for (const QString &part : parts) {
+                    if (!part.trimmed().isEmpty())
+                        all.append(part.trimmed());
+                }
+                laterAddresses.emplace_back(labelOf(property, label, QStringLiteral("Address")), all.join(QStringLiteral(", ")));
+            }
+        } else if (name == "BDAY") {
+            contact.birthday = dateValue(property, unescaped(value));
+        } else if (name == "X-ABDATE") {
+            const QString date = dateValue(property, unescaped(value));
+            if (label.compare(QStringLiteral("anniversary"), Qt::CaseInsensitive) == 0 && contact.anniversary.isEmpty())
+                contact.anniversary = date;
+            else
+                contact.others.emplace_back(label.isEmpty() ? QStringLiteral("Date") : label, date);
+        } else if (name.endsWith("ANNIVERSARY")) {
+            contact.anniversary = dateValue(property, unescaped(value));
+        } else if (name == "NOTE") {
+            notes.append(unescaped(value));
+        } else if (name == "X-TAVORINE-NAME") {
+            exactName = unescaped(value);
+            hasExactName = true;
+        } else if (name == "X-TAVORINE-PHONES") {
+            exactPhones = unescaped(value);
+        } else if (name == "X-TAVORINE-ADDRESS") {
+            exactAddress = unescaped(value);
+        } else if (name == "X-TAVORINE-NOTES") {
+            exactNotes = unescaped(value);
+        } else {
+            static const std::map<QByteArray, QString> names = {
+                {"ORG", QStringLiteral("Company")}, {"TITLE", QStringLiteral("Title")}, {"ROLE", QStringLiteral("Role")},
+                {"NICKNAME", QStringLiteral("Nickname")}, {"URL", QStringLiteral("Web")}, {"IMPP", QStringLiteral("IM")}};
+            QStringList parts = components(value);
+            parts.removeAll(QString());
+            const QString text = parts.join(QStringLiteral(", ")).trimmed();
+            if (!text.isEmpty())
+                contact.others.emplace_back(label.isEmpty() ? names.at(name) : label, text);
+        }
+    }
+    for (auto &address : laterAddresses)
+        contact.others.push_back(std::move(address));
+    contact.notes = notes.join(QStringLiteral("\r\n"));
+    if (exactPhones && exactAddress && exactNotes) {
+        // The book's own texts, whole: the entry comes back as it was exported.
+        contact.exact = PhoneEntry{hasExactName ? exactName : contact.formattedName, *exactAddress, *exactNotes, *exactPhones};
+    }
+    return contact;
+}
+
+// Where the name and parameters of a content line end: its first colon outside quotes.
+qsizetype valueColon(QByteArrayView line)
+{
+    bool quoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (line[i] == '"')
+            quoted = !quoted;
+        else if (line[i] == ':' && !quoted)
+            return i;
+    }
+    return -1;
+}
+
+QByteArray unquoted(QByteArray text)
+{
+    text = text.trimmed();
+    if (text.size() >= 2 && text.startsWith('"') && text.endsWith('"'))
+        text = text.mid(1, text.size() - 2);
+    return text;
+}
+
+bool isVCardWord(QByteArrayView value)
+{
+    return value.trimmed().compare("VCARD", Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+bool LooksLikeVCard(QByteArrayView firstBytes)
+{
+    if (firstBytes.startsWith("\xEF\xBB\xBF"))
+        firstBytes = firstBytes.sliced(3);
+    qsizetype i = 0;
+    while (i < firstBytes.size() && (firstBytes[i] == ' ' || firstBytes[i] == '\t' || firstBytes[i] == '\r' || firstBytes[i] == '\n'))
+        ++i;
+    const QByteArrayView start = firstBytes.sliced(i, qMin<qsizetype>(11, firstBytes.size() - i));
+    return start.compare("BEGIN:VCARD", Qt::CaseInsensitive) == 0;
+}
+
+bool VCardReader::fail(const QString &error)
+{
+    if (error_.isEmpty())
+        error_ = error;
+    return false;
+}
+
+bool VCardReader::feed(QByteArrayView bytes)
+{
+    if (!error_.isEmpty())
+        return false;
+    QByteArray joined;
+    if (!pending_.isEmpty() && !bytes.contains('\r') && !bytes.contains('\n')) {
+        pending_.append(bytes); // the line goes on: nothing to read yet
+        return checkPending();
+    }
+    if (!pending_.isEmpty()) {
+        joined = pending_;
+        joined.append(bytes);
+        pending_.clear();
+        bytes = joined;
+    }
+    if (startOfFile_) {
+        if (bytes.size() < 3 && QByteArrayView("\xEF\xBB\xBF").startsWith(bytes)) {
+            pending_ = bytes.toByteArray(); // too few bytes yet to tell a byte-order mark
+            return true;
+        }
+        if (bytes.startsWith("\xEF\xBB\xBF"))
+            bytes = bytes.sliced(3);
+        startOfFile_ = false;
+    }
+    const char *data = bytes.data();
+    const qsizetype size = bytes.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = data[i];
+        if (c != '\r' && c != '\n')
+            continue;
+        if (c == '\r' && i + 1 == size)
+            break; // an LF may follow in the next piece
+        line(QByteArrayView(data + start, i - start));
+        if (!error_.isEmpty())
+            return false;
+        if (c == '\r' && data[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    pending_ = QByteArray(data + start, size - start);
+    return checkPending();
+}
+
+bool VCardReader::checkPending()
+{
+    if (pending_.size() > MaxCardBytes)
+        return fail(QStringLiteral("It holds a line of more than %1 MB, which no contact the phone book can hold needs.")
+                        .arg(MaxCardBytes / (1024 * 1024)));
+    return true;
+}
+
+bool VCardReader::finish()
+{
+    if (!error_.isEmpty())
+        return false;
+    if (pending_.endsWith('\r'))
+        pending_.chop(1);
+    if (!pending_.isEmpty())
+        line(std::exchange(pending_, {}));
+    if (!logical_.isEmpty())
+        logicalLine(std::exchange(logical_, {}));
+    if (depth_ > 0)
+        return fail(cardsRead_ == 0 ? QStringLiteral("It ends inside its first contact card, which is cut short.")
+                                    : QStringLiteral("It ends inside a contact card, the one after card %1, which is cut short.")
+                                          .arg(cardsRead_));
+    return error_.isEmpty();
+}
+
+void VCardReader::line(QByteArrayView physical)
+{
+    if (logicalIsQuotedPrintable_ && logical_.endsWith('=')) {
+        // A soft line break: the next line goes on as it stands, blanks at its start included.
+        logical_.chop(1);
+        logical_.append(physical);
+        return;
+    }
+    if (!logical_.isEmpty() && (physical.startsWith(' ') || physical.startsWith('\t'))) { // folded
+        logical_.append(physical.sliced(1));
+        return;
+    }
+    if (!logical_.isEmpty())
+        logicalLine(logical_);
+    logical_ = physical.toByteArray();
+    const qsizetype colon = logical_.indexOf(':');
+    logicalIsQuotedPrintable_ = colon > 0 && logical_.left(colon).toUpper().contains("QUOTED-PRINTABLE");
+}
+
+void VCardReader::logicalLine(const QByteArray &line)
+{
+    if (depth_ > 0) {
+        cardBytes_ += line.size();
+        if (cardBytes_ > MaxCardBytes) {
+            fail(QStringLiteral("Card %1 holds more than %2 MB, which no contact the phone book can hold needs.")
+                     .arg(cardsRead_ + 1)
+                     .arg(MaxCardBytes / (1024 * 1024)));
+            return;
+        }
+        if (cardIsUtf8_)
+            cardIsUtf8_ = isValidUtf8(line);
+    }
+    const qsizetype colon = valueColon(line);
+    if (colon <= 0)
+        return; // blank or no content line
+    const QByteArrayView head(line.constData(), colon);
+    const QByteArrayView value(line.constData() + colon + 1, line.size() - colon - 1);
+    // The name, without its group, ends at the first semicolon.
+    qsizetype nameEnd = head.indexOf(';');
+    if (nameEnd < 0)
+        nameEnd = head.size();
+    QByteArray name = head.first(nameEnd).trimmed().toByteArray().toUpper();
+    QByteArray group;
+    const qsizetype dot = name.lastIndexOf('.');
+    if (dot >= 0) {
+        group = name.left(dot);
+        name = name.mid(dot + 1);
+    }
+    if (name == "BEGIN" && isVCardWord(value)) {
+        if (++depth_ == 1) {
+            card_.clear();
+            cardBytes_ = line.size();
+            cardIsUtf8_ = true;
+        }
+        return;
+    }
+    if (name == "END" && isVCardWord(value)) {
+        if (depth_ > 0 && --depth_ == 0)
+            endCard();
+        return;
+    }
+    if (depth_ != 1)
+        return; // between cards, or inside an embedded one
+    Property property;
+    property.group = std::move(group);
+    property.name = std::move(name);
+    property.value = value.toByteArray();
+    // The parameters: NAME=value lists, or bare types and encodings as vCard 2.1 writes them.
+    qsizetype at = nameEnd;
+    while (at < head.size()) {
+        qsizetype end = at + 1;
+        bool quoted = false;
+        while (end < head.size() && (head[end] != ';' || quoted)) {
+            if (head[end] == '"')
+                quoted = !quoted;
+            ++end;
+        }
+        const QByteArray parameter = head.sliced(at + 1, end - at - 1).trimmed().toByteArray();
+        at = end;
+        const qsizetype equals = parameter.indexOf('=');
+        const QByteArray key = (equals < 0 ? parameter : parameter.left(equals)).trimmed().toUpper();
+        if (equals < 0) {
+            if (key == "QUOTED-PRINTABLE" || key == "BASE64" || key == "B")
+                property.encoding = key;
+            else if (!key.isEmpty() && key != "8BIT" && key != "7BIT")
+                property.types.append(key);
+            continue;
+        }
+        const QByteArray parameterValue = unquoted(parameter.mid(equals + 1));
+        if (key == "TYPE") {
+            for (const QByteArray &type : parameterValue.split(','))
+                property.types.append(unquoted(type).toUpper());
+        } else if (key == "ENCODING") {
+            property.encoding = parameterValue.toUpper();
+        } else if (key == "CHARSET") {
+            property.charset = parameterValue;
+        } else if (key == "X-APPLE-OMIT-YEAR") {
+            property.omitYear = parameterValue;
+        }
+    }
+    card_.push_back(std::move(property));
+}
+
+void VCardReader::endCard()
+{
+    contacts_.push_back(contactFromCard(card_, cardIsUtf8_));
+    card_.clear();
+    ++cardsRead_;
+}

@@ -1,0 +1,196 @@
+// The command line's export and import, run as a user runs them: the real program, with
+// no display, its one line of output read back.
+
+#include "BookFixture.h"
+
+#include "book/BookFormat.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct Run
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+QString programPath()
+{
+#ifdef Q_OS_WIN
+    return QCoreApplication::applicationDirPath() + "/Tavorine.exe";
+#else
+    return QCoreApplication::applicationDirPath() + "/tavorine";
+#endif
+}
+
+Run runProgram(const QStringList &arguments, const QString &folder)
+{
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name)); // no display is needed
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(folder);
+    program.start(programPath(), arguments);
+    if (!program.waitForFinished(120000))
+        qFatal("the program did not end");
+    return {program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1,
+            QString::fromLocal8Bit(program.readAllStandardOutput()).replace("\r\n", "\n"),
+            QString::fromLocal8Bit(program.readAllStandardError()).replace("\r\n", "\n")};
+}
+
+QVector<PhoneEntry> entriesOfFile(const QByteArray &bytes)
+{
+    PhoneBookStore book;
+    QString problem;
+    if (!ParseBook(bytes, book, &problem))
+        return {};
+    return entriesOf(book);
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write the test file");
+}
+
+const QVector<QVector<QByteArray>> Book = {{"", "", "", ""},
+                                           {"Smith, John", "\r\nAddress: 1 Elm St\r\n", "\r\nBirthDay: 5/17/1980\r\n",
+                                            "\r\nHome Phone: 555 0100\r\n"},
+                                           {"\xc9\x63lair", "a,b;c", "x\ny", ""}};
+
+// One line on standard error, in the program's form for every error.
+bool isOneErrorLine(const QString &err)
+{
+    static const QRegularExpression line(QStringLiteral("^[Tt]avorine(\\.exe)?: [^\\n]+\\n$"));
+    return line.match(err).hasMatch();
+}
+
+} // namespace
+
+class TestContactCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Export from one book, import into a book that is not there yet: every entry comes back.
+    void exportThenImport()
+    {
+        QTemporaryDir folder;
+        QDir(folder.path()).mkdir("from");
+        QDir(folder.path()).mkdir("to");
+        writeBookFile(folder.filePath("from"), bookFileBytes(Book));
+        Run run = runProgram({"--export", "contacts.vcf", "--book", "from"}, folder.path());
+        QCOMPARE(run.err, "");
+        QCOMPARE(run.out, "Exported 2 entries to contacts.vcf. Skipped 1 entry with an empty name and nothing but "
+                          "untouched templates.\n");
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY(fileBytes(folder.filePath("contacts.vcf")).startsWith("BEGIN:VCARD\r\nVERSION:3.0\r\n"));
+
+        run = runProgram({"--import", "contacts.vcf", "--book", "to/PhoneBook.dat"}, folder.path());
+        QCOMPARE(run.err, "");
+        QCOMPARE(run.out, "Imported 2 contacts from contacts.vcf.\n");
+        QCOMPARE(run.exitCode, 0);
+        const QVector<PhoneEntry> imported = entriesOfFile(readBookFile(folder.filePath("to")));
+        const QVector<PhoneEntry> original = entriesOfFile(bookFileBytes(Book));
+        QCOMPARE(imported, original); // the new book's blank entry, then the two
+
+        // Again: nothing new, and the book is left as it was.
+        const QByteArray saved = readBookFile(folder.filePath("to"));
+        run = runProgram({"--import", "contacts.vcf", "--book", "to"}, folder.path());
+        QCOMPARE(run.out, "Imported 0 contacts from contacts.vcf. Skipped 2 contacts already in the phone book.\n");
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(readBookFile(folder.filePath("to")), saved);
+    }
+
+    void exportFormats_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("start");
+        const QByteArray google("\xEF\xBB\xBF" "First Name,Middle Name,Last Name,");
+        QTest::newRow(".csv is Google's") << QStringList{"--export", "out.csv"} << google;
+        QTest::newRow("--format google") << QStringList{"--export", "out.txt", "--format", "google"} << google;
+        QTest::newRow("--format outlook") << QStringList{"--export", "out.csv", "--format", "outlook"}
+                                          << QByteArray("\xEF\xBB\xBF" "First Name,");
+        QTest::newRow("--format vcard") << QStringList{"--format", "vcard", "--export", "out.csv"}
+                                        << QByteArray("BEGIN:VCARD\r\n");
+    }
+    void exportFormats()
+    {
+        QFETCH(QStringList, arguments);
+        QTemporaryDir folder;
+        writeBookFile(folder.path(), bookFileBytes(Book));
+        const Run run = runProgram(arguments << "--book" << ".", folder.path());
+        QCOMPARE(run.exitCode, 0);
+        QFETCH(QByteArray, start);
+        const QString file = arguments[arguments.indexOf("--export") + 1];
+        QVERIFY(fileBytes(folder.filePath(file)).startsWith(start));
+    }
+
+    // Every failure: exit 1, one line, and the book as it was.
+    void failures_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("file"); // in.txt, when not null
+        QTest::addColumn<QString>("error");
+        QTest::newRow("binary") << QStringList{"--import", "in.txt"} << QByteArray("\x01\x00\x02", 3)
+                                << "in.txt could not be imported. It is neither a vCard file (.vcf) nor a CSV file of contacts.";
+        QTest::newRow("truncated card") << QStringList{"--import", "in.txt"} << QByteArray("BEGIN:VCARD\nFN:A\n")
+                                        << "in.txt could not be imported. It ends inside its first contact card, which is cut short.";
+        QTest::newRow("unstorable characters")
+            << QStringList{"--import", "in.txt"} << QByteArray("BEGIN:VCARD\nFN:\xce\xa9\nEND:VCARD\n")
+            << "1 contact holds characters that the phone book file cannot store (\"\u03a9\" among them); nothing was "
+               "imported. Import it in the window to store them as \"?\".";
+        QTest::newRow("missing file") << QStringList{"--import", "none.vcf"} << QByteArray() << "none.vcf does not exist.";
+        QTest::newRow("a folder") << QStringList{"--import", "."} << QByteArray() << ". is a folder, not a contacts file.";
+        QTest::newRow("unknown format") << QStringList{"--export", "x.vcf", "--format", "ldif"} << QByteArray()
+                                        << "Unknown format 'ldif'; --format takes vcard, google or outlook.";
+        QTest::newRow("--format with --import") << QStringList{"--import", "in.txt", "--format", "vcard"}
+                                                << QByteArray("") << "--format goes with --export; an import finds the format in the file.";
+        QTest::newRow("both") << QStringList{"--import", "a", "--export", "b"} << QByteArray()
+                              << "--export and --import cannot be given together.";
+        QTest::newRow("--book alone") << QStringList{"--book", "."} << QByteArray() << "--book goes with --export or --import.";
+    }
+    void failures()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, file);
+        QTemporaryDir folder;
+        writeBookFile(folder.path(), bookFileBytes(Book));
+        if (!file.isNull())
+            writeFile(folder.filePath("in.txt"), file);
+        const Run run = runProgram(arguments << "--book" << ".", folder.path());
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.out, "");
+        QVERIFY2(isOneErrorLine(run.err), qPrintable(run.err));
+        QFETCH(QString, error);
+        QCOMPARE(run.err.mid(run.err.indexOf(": ") + 2).chopped(1), error);
+        QCOMPARE(readBookFile(folder.path()), bookFileBytes(Book));
+    }
+
+    void bookThatIsNoBook()
+    {
+        QTemporaryDir folder;
+        writeFile(folder.filePath("notes.txt"), "x");
+        const Run run = runProgram({"--export", "x.vcf", "--book", "notes.txt"}, folder.path());
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(isOneErrorLine(run.err), qPrintable(run.err));
+        QVERIFY(run.err.contains("--book names a folder or its PhoneBook.dat, not notes.txt."));
+        QVERIFY(!QFileInfo::exists(folder.filePath("x.vcf")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestContactCommands)
+#include "test_contact_commands.moc"

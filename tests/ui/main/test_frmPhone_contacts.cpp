@@ -1,0 +1,192 @@
+// File > Import... and File > Export...: contacts in and out through the file dialogs,
+// which the tests answer in the system's place.
+
+#include "MainWindowFixture.h"
+
+#include "book/EntryTemplates.h"
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write the test file");
+}
+
+const QByteArray TwoCards("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Doe, Jane\r\nTEL;TYPE=CELL:555 0101\r\nEND:VCARD\r\n"
+                          "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Roe;Rick\r\nEMAIL:rick@example.com\r\nEND:VCARD\r\n");
+
+} // namespace
+
+class TestFrmPhoneContacts : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // The book as the window holds it, unsaved changes included, in the type chosen.
+    void exportWritesTheBookAsShown_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QByteArray>("start");
+        QTest::newRow("vCard") << "vCard (*.vcf)" << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\n");
+        QTest::newRow("Google CSV") << "Google CSV (*.csv)" << QByteArray("\xEF\xBB\xBF" "First Name,Middle Name,Last Name,");
+        QTest::newRow("Outlook CSV") << "Outlook CSV (*.csv)" << QByteArray("\xEF\xBB\xBF" "First Name,");
+    }
+    void exportWritesTheBookAsShown()
+    {
+        QFETCH(QString, filter);
+        MainWindowFixture app;
+        app.start({{"", "", "", ""}, entry("A"), entry("B")});
+        const QByteArray bookBefore = app.file();
+        app.window->lstNames->setCurrentRow(1);
+        app.platform.answers = {MessageAnswer::Ok};
+        app.trigger("mnuFileDelete"); // A is gone from the window, not yet from the file
+        const QString path = app.platform.directory.filePath("contacts");
+        app.platform.chosenFile = path;
+        app.platform.chosenFilter = filter;
+        app.trigger("mnuFileExport");
+
+        QCOMPARE(app.platform.fileDialogs.size(), 1);
+        QCOMPARE(app.platform.fileDialogs[0].kind, Platform::FileDialog::Save);
+        QCOMPARE(app.platform.fileDialogs[0].title, "Export");
+        QCOMPARE(app.platform.fileDialogs[0].filters,
+                 (QStringList{"vCard (*.vcf)", "Google CSV (*.csv)", "Outlook CSV (*.csv)"}));
+        const QString written = path + (filter.startsWith("vCard") ? ".vcf" : ".csv");
+        const QByteArray bytes = readFile(written);
+        QFETCH(QByteArray, start);
+        QVERIFY2(bytes.startsWith(start), bytes.left(80).constData());
+        QVERIFY(bytes.contains("B phones"));
+        QVERIFY(!bytes.contains("A phones"));
+        QCOMPARE(app.platform.shown.last().title, "Export");
+        QCOMPARE(app.platform.shown.last().text,
+                 "Exported 1 entry to " + QDir::toNativeSeparators(written)
+                     + ". Skipped 1 entry with an empty name and nothing but untouched templates.");
+        QCOMPARE(app.file(), bookBefore);
+        QVERIFY(app.book.BookChanged); // the export saved nothing
+    }
+
+    void exportThatCannotBeWrittenSaysWhy()
+    {
+        MainWindowFixture app;
+        app.start({entry("A")});
+        const QString path = app.platform.directory.filePath("no such folder/contacts.vcf");
+        app.platform.chosenFile = path;
+        app.platform.chosenFilter = "vCard (*.vcf)";
+        app.trigger("mnuFileExport");
+        QCOMPARE(app.platform.shown.size(), 1);
+        QVERIFY2(app.platform.shown[0].text.startsWith(QDir::toNativeSeparators(path) + " could not be written: "),
+                 qPrintable(app.platform.shown[0].text));
+        QVERIFY(app.platform.shown[0].text.endsWith("; nothing was exported."));
+        QVERIFY(!QFileInfo::exists(path));
+    }
+
+    // New entries at the end, the first of them selected and shown, the book changed but
+    // not saved, and a message that counts what came in and what did not.
+    void importAddsEntriesAtTheEnd()
+    {
+        MainWindowFixture app;
+        app.start({entry("A"), entry("Doe, Jane")});
+        const QByteArray bookBefore = app.file();
+        const QString path = app.platform.directory.filePath("in.vcf");
+        writeFile(path, TwoCards + "BEGIN:VCARD\r\nFN:A\r\nX-TAVORINE-PHONES:A phones\r\nX-TAVORINE-ADDRESS:A address\r\n"
+                                   "X-TAVORINE-NOTES:A notes\r\nEND:VCARD\r\n");
+        app.platform.chosenFile = path;
+        app.trigger("mnuFileImport");
+
+        QCOMPARE(app.platform.fileDialogs.size(), 1);
+        QCOMPARE(app.platform.fileDialogs[0].kind, Platform::FileDialog::Open);
+        QCOMPARE(app.platform.fileDialogs[0].filters, QStringList{"Contacts (*.vcf *.csv)"});
+        QCOMPARE(app.listedNames(), (QStringList{"A", "Doe, Jane", "Doe, Jane", "Roe, Rick"}));
+        QCOMPARE(app.selectedName(), "Doe, Jane");
+        QCOMPARE(app.window->lstNames->currentRow(), 2);
+        QCOMPARE(app.shownTexts()[0], QString(EntryTemplates::PhoneTemplate).replace("Cell Phone:", "Cell Phone: 555 0101"));
+        QVERIFY(app.book.BookChanged);
+        QCOMPARE(app.platform.shown.size(), 1);
+        QCOMPARE(app.platform.shown[0].title, "Import");
+        QCOMPARE(app.platform.shown[0].text, "Imported 2 contacts from " + QDir::toNativeSeparators(path)
+                                                 + ". Skipped 1 contact already in the phone book.");
+        QCOMPARE(app.file(), bookBefore); // nothing written until Save
+
+        app.trigger("mnuFileSave");
+        QCOMPARE(app.file().left(14), bookFileBytes({{}, {}, {}, {}}).left(10) + QByteArray("\x02\x00\x03\x00", 4));
+        QVERIFY(!app.book.BookChanged);
+    }
+
+    // Characters the file cannot store get the question a save asks; No, the default,
+    // imports nothing.
+    void unstorableCharactersAsked_data()
+    {
+        QTest::addColumn<MessageAnswer>("answer");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("No") << MessageAnswer::No << QStringList{"A"};
+        QTest::newRow("Esc") << MessageAnswer::Cancel << QStringList{"A"};
+        QTest::newRow("Yes") << MessageAnswer::Yes << QStringList{"A", "?mega"};
+    }
+    void unstorableCharactersAsked()
+    {
+        QFETCH(MessageAnswer, answer);
+        MainWindowFixture app;
+        app.start({entry("A")});
+        const QString path = app.platform.directory.filePath("greek.vcf");
+        writeFile(path, "BEGIN:VCARD\r\nFN:\xce\xa9mega\r\nEND:VCARD\r\n");
+        app.platform.chosenFile = path;
+        app.platform.answers = {answer};
+        app.trigger("mnuFileImport");
+        QCOMPARE(app.platform.shown[0].text, QStringLiteral("Some characters cannot be stored in the phone book file, in "
+                                                            "these entries:\n\nEntry 2: Ωmega\n\nSave them with \"?\" in "
+                                                            "their place?"));
+        QCOMPARE(app.platform.shown[0].defaultButton, MessageDefault::BackOut);
+        QTEST(app.listedNames(), "names");
+        QCOMPARE(app.book.BookChanged, answer == MessageAnswer::Yes);
+    }
+
+    void badFileChangesNothing_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("binary") << QByteArray("\x00\x01\x02", 3) << "It is neither a vCard file (.vcf) nor a CSV file of contacts.";
+        QTest::newRow("truncated card") << QByteArray("BEGIN:VCARD\r\nFN:X\r\n") << "It ends inside its first contact card, which is cut short.";
+        QTest::newRow("CSV of another program") << QByteArray("Name,Phone\r\nX,1\r\n") << "its first row should name the columns";
+    }
+    void badFileChangesNothing()
+    {
+        QFETCH(QByteArray, bytes);
+        MainWindowFixture app;
+        app.start({entry("A"), entry("B")});
+        app.window->lstNames->setCurrentRow(1);
+        const QByteArray bookBefore = app.file();
+        const QString path = app.platform.directory.filePath("bad.csv");
+        writeFile(path, bytes);
+        app.platform.chosenFile = path;
+        app.trigger("mnuFileImport");
+        QCOMPARE(app.platform.shown.size(), 1);
+        QFETCH(QString, message);
+        QVERIFY2(app.platform.shown[0].text.contains(message), qPrintable(app.platform.shown[0].text));
+        QCOMPARE(app.listedNames(), (QStringList{"A", "B"}));
+        QCOMPARE(app.selectedName(), "B");
+        QVERIFY(!app.book.BookChanged);
+        QCOMPARE(app.file(), bookBefore);
+    }
+
+    void cancelledDialogsDoNothing()
+    {
+        MainWindowFixture app;
+        app.start({entry("A")});
+        app.trigger("mnuFileImport");
+        app.trigger("mnuFileExport");
+        QCOMPARE(app.platform.fileDialogs.size(), 2);
+        QVERIFY(app.platform.shown.isEmpty());
+        QCOMPARE(app.listedNames(), QStringList{"A"});
+        QCOMPARE(namesInFolder(app.platform.directory.path()), QStringList{BookFileName});
+    }
+};
+
+QTEST_MAIN(TestFrmPhoneContacts)
+#include "test_frmPhone_contacts.moc"
