@@ -13,17 +13,17 @@
 
 namespace {
 
-// The folder of the book that --book names: the folder itself, or the one that holds the
-// PhoneBook.dat it names.
-QString bookDirectoryOf(const QString &book)
+// The folders of the book that --book names: the folder itself, or the one that holds the
+// PhoneBook.dat it names; without --book, the window's.
+BookFolders bookFoldersOf(const QString &book)
 {
     if (book.isEmpty())
-        return Platform().BookDirectory();
+        return Platform().BookLocation();
     const QFileInfo path(book);
     if (path.isDir())
-        return path.absoluteFilePath();
+        return {path.absoluteFilePath(), path.absoluteFilePath()};
     if (path.fileName().compare(BookFileName, Qt::CaseInsensitive) == 0)
-        return path.absolutePath();
+        return {path.absolutePath(), path.absolutePath()};
     ExitWithError(QStringLiteral("--book names a folder or its %1, not %2.").arg(BookFileName, QDir::toNativeSeparators(book)));
 }
 
@@ -46,7 +46,7 @@ void say(const QString &sentence)
     std::fflush(stdout);
 }
 
-int exportContacts(const ContactCommand &command, const QString &directory)
+int exportContacts(const ContactCommand &command, const BookFolders &folders)
 {
     ExchangeFormat format = FormatOfFileName(command.file);
     if (command.format == QLatin1String("vcard"))
@@ -57,7 +57,7 @@ int exportContacts(const ContactCommand &command, const QString &directory)
         format = ExchangeFormat::OutlookCsv;
     else if (!command.format.isEmpty())
         ExitWithError(QStringLiteral("Unknown format '%1'; --format takes vcard, google or outlook.").arg(command.format));
-    const PhoneBookStore book = loadedBook(directory);
+    const PhoneBookStore book = loadedBook(folders.readFrom);
     const ExportedContacts exported = ExportContacts(book, format);
     const QString problem = WriteExportFile(command.file, exported.bytes);
     if (!problem.isEmpty())
@@ -66,9 +66,10 @@ int exportContacts(const ContactCommand &command, const QString &directory)
     return 0;
 }
 
-int importContacts(const ContactCommand &command, const QString &directory)
+int importContacts(const ContactCommand &command, const BookFolders &folders)
 {
-    PhoneBookStore book = loadedBook(directory);
+    PhoneBookStore book = loadedBook(folders.readFrom);
+    const QString &directory = folders.saveTo;
     const ImportPlan plan = PlanImport(command.file, book);
     if (!plan.error.isEmpty())
         ExitWithError(plan.error);
@@ -91,6 +92,9 @@ int importContacts(const ContactCommand &command, const QString &directory)
         ExitWithError(QStringLiteral("The phone book could not be saved: the folder \"%1\" could not be created: %2; "
                                      "nothing was imported.")
                           .arg(QDir::toNativeSeparators(directory), folderProblem));
+    // A book read from a folder the user may not write is saved to its own: no book is expected there.
+    if (folders.readFrom != folders.saveTo)
+        book.BookFileIdentity = FileIdentity();
     const BookFileResult saved = SaveBook(book, directory);
     if (saved.outcome == BookFileOutcome::ChangedOnDisk)
         ExitWithError(QStringLiteral("PhoneBook.dat was changed by another program while the contacts were read; "
@@ -107,7 +111,7 @@ int importContacts(const ContactCommand &command, const QString &directory)
 
 int RunContactCommand(const ContactCommand &command)
 {
-    const QString directory = bookDirectoryOf(command.book);
-    return command.kind == ContactCommand::Kind::Export ? exportContacts(command, directory)
-                                                        : importContacts(command, directory);
+    const BookFolders folders = bookFoldersOf(command.book);
+    return command.kind == ContactCommand::Kind::Export ? exportContacts(command, folders)
+                                                        : importContacts(command, folders);
 }

@@ -64,6 +64,7 @@ QString nextStep(UnreadableCause cause, const QString &bookDirectory)
                               "book there; then start Tavorine again.")
             .arg(QDir::toNativeSeparators(bookDirectory));
     case UnreadableCause::LinkToNothing: // the refusal itself tells where the book belongs
+    case UnreadableCause::UntrustedLink: // the refusal itself names the link and its target, and what to do
     case UnreadableCause::KeepsChanging: // the refusal itself tells to let the other program finish
     case UnreadableCause::None:
         break;
@@ -75,19 +76,19 @@ QString nextStep(UnreadableCause cause, const QString &bookDirectory)
 
 frmPhone *OpenMainWindow(PhoneBookStore &book, Platform &platform)
 {
-    // Where the book lives is decided once: the folder it is read from is the one it is saved to.
-    const QString bookDirectory = platform.BookDirectory();
-    BookReading reading(bookDirectory);
+    // Where the book lives is decided once, for the whole run.
+    const BookFolders folders = platform.BookLocation();
+    BookReading reading(folders.readFrom);
     auto *window = new frmPhone(book, platform);
     const BookFileResult loaded = reading.finish();
     if (!loaded.ok()) {
         delete window;
-        const QString advice = nextStep(loaded.cause, bookDirectory);
+        const QString advice = nextStep(loaded.cause, folders.readFrom);
         platform.ShowMessage(nullptr, advice.isEmpty() ? loaded.error : loaded.error + QStringLiteral("\n\n") + advice);
         return nullptr;
     }
     book.TakeBook(std::move(reading.book()));
-    window->LoadStep(bookDirectory);
+    window->LoadStep(folders);
     window->show();
     return window;
 }

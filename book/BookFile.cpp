@@ -84,6 +84,20 @@ BookFileResult linkToNothing(const QString &path, const QString &target)
                        .arg(describe(path), describe(target)));
 }
 
+BookFileResult untrustedLink(const QString &path, const QString &link, const QString &target)
+{
+    BookFileResult result(
+        BookFileOutcome::UntrustedLink,
+            QStringLiteral("The phone book \"%1\" is reached through the link \"%2\" to \"%3\", which belongs "
+                           "neither to the owner of the file it leads to nor to the administrator (root). Tavorine "
+                           "does not follow such a link, so that no one can make it write a file they may not write "
+                           "themselves. Nothing has been read or written; let the file's owner make the link, or "
+                           "remove it.")
+                .arg(describe(path), describe(link), describe(target)));
+    result.cause = UnreadableCause::UntrustedLink;
+    return result;
+}
+
 QString notAnOrdinaryFile(FileKind kind)
 {
     switch (kind) {
@@ -120,7 +134,8 @@ bool readInto(ReadableFile &file, QByteArray &bytes, qsizetype offset, SystemErr
 
 // Reads the bytes that the book's records need; a file that ends early gives what it
 // holds, and ended then says so. Returns false when the read fails, or when the records take
-// more than LargestBookHeld: then size says how much, and nothing is held.
+// more than LargestBookHeld, also in a file that grows past it while it is read: then size
+// says how much at least, and nothing is held.
 //
 // What the walk says is needed is only a floor (it counts each text not yet reached as
 // empty), so each read takes as much again as that floor, within the file: a book is read in
@@ -138,6 +153,12 @@ bool readBookBytes(ReadableFile &file, qint64 fileSize, QByteArray &bytes, bool 
     }
     qsizetype needed;
     while ((needed = extent.bytesNeeded(bytes)) > bytes.size()) {
+        // The size taken at the start bounds nothing once the file grows while it is read:
+        // what the records need so far is the measure then.
+        if (needed > LargestBookHeld) {
+            size = needed;
+            return false;
+        }
         const qsizetype had = bytes.size();
         if (fileSize > WalkFieldsAbove && extent.headerWalked()) {
             // The rest is measured before it is read, and held in one piece of memory of the
@@ -197,6 +218,8 @@ BookFileResult loadFile(PhoneBookStore &book, const QString &path)
         switch (opening.outcome) {
         case Opening::LinkToNothing:
             return linkToNothing(path, opening.linkEnd);
+        case Opening::UntrustedLink:
+            return untrustedLink(path, opening.link, opening.linkEnd);
         case Opening::NotAnOrdinaryFile:
             return unreadable(UnreadableCause::NotAFile, path, notAnOrdinaryFile(opening.kind));
         case Opening::Failed:
@@ -216,12 +239,17 @@ BookFileResult loadFile(PhoneBookStore &book, const QString &path)
         bool ended = false;
         qint64 size = 0;
         if (!readBookBytes(*opening.file, before->size, bytes, ended, size, error)) {
-            if (size > LargestBookHeld)
+            if (size > LargestBookHeld) {
+                // A file that grew past the limit while it was read is known only to pass it.
+                const QString taken = size >> 20 > LargestBookHeld >> 20
+                                          ? QString::number(size >> 20)
+                                          : QStringLiteral("more than %1").arg(LargestBookHeld >> 20);
                 return unreadable(UnreadableCause::TooLarge, path,
                                   QStringLiteral("its records take %1 MB, and this program holds books of up to %2 "
                                                  "MB. The file has been left as it is.")
-                                      .arg(size >> 20)
+                                      .arg(taken)
                                       .arg(LargestBookHeld >> 20));
+            }
             return unreadable(path, error);
         }
         if (opening.file->identity(ended ? ShortFileQuietMs : 0) == before) {

@@ -16,6 +16,7 @@ enum class BookFileOutcome {
     SavedUnconfirmed, // the file holds the book, but the system could not confirm that it reached the disk
     ChangedOnDisk,    // nothing was written: another program has changed the file since this one read or wrote it
     Unreadable,       // the file cannot be read or is no book this program understands
+    UntrustedLink,    // the file is reached through a link that is not followed; error names it and says what to do
     NotSaved,         // nothing was written: the old file is as it was
 };
 
@@ -31,6 +32,7 @@ enum class UnreadableCause {
     Damaged,       // no book this program understands
     OutOfMemory,   // there was not enough memory to hold it
     ReadFailed,    // the system failed to read it for another reason, which the sentence gives
+    UntrustedLink, // with the outcome UntrustedLink: a link on the way is not followed
 };
 
 struct BookFileResult
@@ -44,7 +46,7 @@ struct BookFileResult
     BookFileOutcome outcome = BookFileOutcome::Done;
     QString error;       // a sentence for the user, unless the outcome is Done or ChangedOnDisk
     FileIdentity onDisk; // with ChangedOnDisk: the file as it is now
-    UnreadableCause cause = UnreadableCause::None; // with Unreadable: why
+    UnreadableCause cause = UnreadableCause::None; // with Unreadable or UntrustedLink: why
 
     bool ok() const { return outcome == BookFileOutcome::Done; }
     bool saved() const { return ok() || outcome == BookFileOutcome::SavedUnconfirmed; }
@@ -60,7 +62,8 @@ struct BookFileResult
 // is refused: a book read while another program wrote it could be a mix of two books, or
 // cut short. Fails, leaving the store as it was and creating nothing, on a file that
 // cannot be read, that is no ordinary file (a folder, a FIFO, a device; links are
-// followed), that is a link to nothing, that does not fit in memory, that keeps changing,
+// followed), that is a link to nothing, that is reached through a link that belongs neither
+// to root nor to the file's owner, that does not fit in memory, that keeps changing,
 // or that is no book this program understands; the program must then not write it.
 BookFileResult LoadBook(PhoneBookStore &book, const QString &directory);
 

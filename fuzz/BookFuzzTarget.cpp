@@ -3,10 +3,11 @@
 // what it leaves out changes nothing; a book that loads saves, and what it saves loads
 // again as the same book and saves to the same bytes.
 
+#include "FuzzCheck.h"
+
 #include "book/BookFormat.h"
 
 #include <cstdint>
-#include <cstdlib>
 
 namespace {
 
@@ -37,16 +38,11 @@ QByteArray boundedRead(const QByteArray &file)
     return read;
 }
 
-void check(bool holds)
-{
-    if (!holds)
-        std::abort();
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    FuzzInputStarts(data, size);
     const QByteArray file = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
     PhoneBookStore loaded;
     QString problem;
@@ -58,20 +54,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QString boundedProblem;
     const bool boundedDiffers = bounded.size() != file.size();
     if (boundedDiffers)
-        check(ParseBook(bounded, readBounded, &boundedProblem) == loads);
+        FuzzCheck(ParseBook(bounded, readBounded, &boundedProblem) == loads,
+                  "the bytes the reader reads load as the whole file does");
     if (!loads) {
-        check(!problem.isEmpty() && (!boundedDiffers || boundedProblem == problem));
+        FuzzCheck(!problem.isEmpty() && (!boundedDiffers || boundedProblem == problem),
+                  "a refused book says why, the same for the bytes the reader reads");
         return 0;
     }
-    check(loaded.EntryCount() == loaded.LastIndexValue() + 1);
+    FuzzCheck(loaded.EntryCount() == loaded.LastIndexValue() + 1, "a loaded book holds its last index plus one entries");
 
     // A loaded book is saved as it was read, so it always fits the file; what it saves
     // loads again as the same book.
     const std::optional<QByteArray> saved = SerialiseBook(loaded, &problem);
-    check(saved.has_value());
+    FuzzCheck(saved.has_value(), "a loaded book saves");
     if (boundedDiffers)
-        check(holdsTheSame(readBounded, loaded, *saved));
+        FuzzCheck(holdsTheSame(readBounded, loaded, *saved), "the bytes the reader reads hold the same book");
     PhoneBookStore reloaded;
-    check(ParseBook(*saved, reloaded, &problem) && holdsTheSame(reloaded, loaded, *saved));
+    FuzzCheck(ParseBook(*saved, reloaded, &problem) && holdsTheSame(reloaded, loaded, *saved),
+              "a saved book loads again as the same book");
     return 0;
 }

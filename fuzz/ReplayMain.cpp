@@ -33,6 +33,7 @@ int main(int argc, char *argv[])
         }
         const QByteArray bytes = file.readAll();
         std::printf("%s\n", qPrintable(input));
+        std::fflush(stdout); // before a finding's abort can lose it
         LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()));
     }
     std::printf("%lld inputs replayed\n", static_cast<long long>(inputs.size()));

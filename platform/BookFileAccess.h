@@ -48,18 +48,22 @@ struct Opening
         Opened,            // file is open
         Missing,           // nothing is there, nor a link
         LinkToNothing,     // a link, or a chain of links, ends at linkEnd, where nothing is
+        UntrustedLink,     // the link at link, to linkEnd, belongs neither to root nor to the file's owner
         NotAnOrdinaryFile, // kind says what is there; it was not opened, or opened without waiting
         Failed,            // error says why
     };
     Outcome outcome = Failed;
     std::unique_ptr<ReadableFile> file;
     FileKind kind = FileKind::Ordinary;
+    QString link;
     QString linkEnd;
     SystemError error;
 };
 
 // Opens what path names for reading, following links, and never in a way that could block
 // (a named pipe or a device swapped in at the last moment is told apart, not waited on).
+// A link is followed only where it belongs to root or to the owner of the file at the end of
+// the chain, so that nobody can point the program at a file they may not write themselves.
 Opening openForReading(const QString &path);
 
 enum class Creation { Created, AlreadyThere, Failed };

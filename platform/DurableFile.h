@@ -17,10 +17,10 @@ namespace DurableFile {
 // so that the rename is on the disk too. Where the file system allows, the temporary file
 // has no name while it is written, so a crash leaves nothing behind; it is given one only
 // just before the rename. Elsewhere it is given a name from the start. Either name carries
-// a mark drawn from the file it names, which no copy of it and no file a user makes can
-// carry; each replacement first removes the marked files that a crashed writer left, but
-// never one that a running writer holds (writers keep a lock on their temporary file), and
-// never any other file.
+// a mark that proves it a writer's of this program, which no file a user makes and no copy
+// brought from elsewhere carries; each replacement first removes the marked files that a
+// crashed writer left, but never one that a running writer holds (writers keep a lock on
+// their temporary file), and never any other file.
 //
 // Replacements of files in one folder take turns: each holds a lock on the folder from
 // before it looks at what is there until its rename is done, so that a replacement that

@@ -1,6 +1,5 @@
 #include "platform/Platform.h"
 
-#include "platform/BookLocation.h"
 #include "platform/MessageDialog.h"
 
 #include <QCoreApplication>
@@ -8,13 +7,15 @@
 
 QString Platform::ProgramDirectory() const
 {
-    return QCoreApplication::applicationDirPath();
+    return ExecutableDirectory();
 }
 
-QString Platform::BookDirectory() const
+BookFolders Platform::BookLocation() const
 {
     const QString programDirectory = ProgramDirectory();
-    return ChooseBookDirectory(programDirectory, ProbeProgramFolder(programDirectory), UserBookDirectory());
+    const QString userDirectory = UserBookDirectory();
+    return ChooseBookFolders(programDirectory, ProbeProgramFolder(programDirectory), userDirectory,
+                             HoldsBook(userDirectory));
 }
 
 MessageAnswer Platform::ShowMessage(QWidget *owner, const QString &text, const QString &title, MessageButtons buttons,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/BookLocation.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -24,10 +26,10 @@ public:
     // The directory that holds the program's executable.
     virtual QString ProgramDirectory() const;
 
-    // The folder that holds the phone book file: beside the program where the user may
-    // write there, otherwise the user's data folder (BookLocation.h), which the first save
-    // creates.
-    virtual QString BookDirectory() const;
+    // The folders that the phone book is read from and saved to: beside the program where
+    // the user may write there, otherwise the user's data folder (BookLocation.h), which the
+    // first save creates.
+    virtual BookFolders BookLocation() const;
 
     // A modal message box without an icon; the first button is the default unless
     // defaultButton says otherwise. Esc and the box's close box answer Cancel where there is

@@ -11,18 +11,20 @@ const QString Infix = QStringLiteral(".tavorine-");
 const QString Suffix = QStringLiteral(".tmp");
 constexpr int RandomDigits = 8;
 constexpr int MarkDigits = 16;
+const int FileNameRoom = TemporaryName::LongestName - (1 + Infix.size() + RandomDigits + 1 + MarkDigits + Suffix.size());
 
 QString prefix(const QString &fileName)
 {
-    return QLatin1Char('.') + fileName + Infix;
+    return QLatin1Char('.') + fileName.left(FileNameRoom) + Infix;
 }
 
-QString markOf(const QString &random, const FileIdentity &identity)
+QString markOf(const QString &random, const FileIdentity &identity, const QString &fileName)
 {
     QCryptographicHash hash(QCryptographicHash::Sha256);
     hash.addData("Tavorine temporary file");
     hash.addData(random.toLatin1());
-    hash.addData(QByteArray::number(identity.device) + ':' + QByteArray::number(identity.inode));
+    hash.addData(QByteArray::number(identity.device) + ':' + QByteArray::number(identity.inode) + '/');
+    hash.addData(fileName.toUtf8());
     return QString::fromLatin1(hash.result().left(MarkDigits / 2).toHex());
 }
 
@@ -49,7 +51,7 @@ QString unmarked(const QString &fileName, const QString &random)
 
 QString marked(const QString &fileName, const QString &random, const FileIdentity &identity)
 {
-    return prefix(fileName) + random + QLatin1Char('-') + markOf(random, identity) + Suffix;
+    return prefix(fileName) + random + QLatin1Char('-') + markOf(random, identity, fileName) + Suffix;
 }
 
 QString pattern(const QString &fileName)
@@ -72,7 +74,7 @@ bool isMarked(const QString &name, const QString &fileName, const FileIdentity &
     if (!identity.exists || !hasMarkedForm(name, fileName, names))
         return false;
     const QString random = name.mid(prefix(fileName).size(), RandomDigits);
-    return QStringView(name).mid(prefix(fileName).size() + RandomDigits + 1, MarkDigits) == markOf(random, identity);
+    return QStringView(name).mid(prefix(fileName).size() + RandomDigits + 1, MarkDigits) == markOf(random, identity, fileName);
 }
 
 } // namespace TemporaryName

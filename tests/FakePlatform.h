@@ -20,7 +20,11 @@ class FakePlatform : public Platform
 {
 public:
     QString ProgramDirectory() const override { return directory.path(); }
-    QString BookDirectory() const override
+    BookFolders BookLocation() const override
+    {
+        return {readFolder.isEmpty() ? BookDirectory() : directory.filePath(readFolder), BookDirectory()};
+    }
+    QString BookDirectory() const
     {
         return bookFolder.isEmpty() ? directory.path() : directory.filePath(bookFolder);
     }
@@ -46,6 +50,7 @@ public:
 
     QTemporaryDir directory;
     QString bookFolder; // a folder inside directory that holds the book; empty: beside the program
+    QString readFolder; // a folder inside directory that the book is read from, when not bookFolder
     QList<MessageAnswer> answers; // given in turn to the boxes the program shows
     QList<ShownMessage> shown;
     struct FileDialogShown

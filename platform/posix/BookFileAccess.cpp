@@ -1,9 +1,11 @@
 #include "platform/BookFileAccess.h"
 
-#include "platform/posix/DurableFileCalls.h"
-#include "platform/posix/OpenFileIdentity.h"
-#include "platform/posix/LinkChain.h"
 #include "platform/QuietIdentity.h"
+#include "platform/posix/DurableFileCalls.h"
+#include "platform/posix/FileAttributes.h"
+#include "platform/posix/LinkChain.h"
+#include "platform/posix/OpenFileIdentity.h"
+#include "platform/posix/SystemPath.h"
 #include "platform/SystemError.h"
 
 #include <QFile>
@@ -82,21 +84,23 @@ FileWrapper wrapper;
 
 Opening openForReading(const QString &path)
 {
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = SystemPath(path);
     Opening opening;
+    // The chain of links is followed here, once, and its end opened as no link, so that the
+    // file whose owner the links are checked against is the file that is read.
+    const LinkChainEnd end = FollowLinkChain(name);
+    if (end.error) {
+        opening.error = systemError(end.error);
+        return opening;
+    }
     struct stat status {};
-    if (::stat(name.constData(), &status) != 0) {
+    if (::stat(end.path.constData(), &status) != 0) {
         // A folder on the way that is a file: there is no book either.
         if (errno != ENOENT && errno != ENOTDIR) {
             opening.error = systemError(errno);
-            return opening;
-        }
-        const LinkChainEnd end = FollowLinkChain(name);
-        if (end.error) {
-            opening.error = systemError(end.error);
-        } else if (end.path != name) {
+        } else if (!end.links.isEmpty()) {
             opening.outcome = Opening::LinkToNothing;
-            opening.linkEnd = QFile::decodeName(end.path);
+            opening.linkEnd = PathFromSystem(end.path);
         } else {
             opening.outcome = Opening::Missing;
         }
@@ -110,7 +114,7 @@ Opening openForReading(const QString &path)
         opening.kind = kindOf(status.st_mode);
         return opening;
     }
-    const int descriptor = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int descriptor = ::open(end.path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
     if (descriptor < 0) {
         if (errno == ENOENT) {
             opening.outcome = Opening::Missing;
@@ -129,6 +133,12 @@ Opening openForReading(const QString &path)
         opening.kind = kindOf(status.st_mode);
         return opening;
     }
+    if (const LinkChainEnd::Link *link = end.untrustedLink(uint(status.st_uid))) {
+        opening.outcome = Opening::UntrustedLink;
+        opening.link = PathFromSystem(link->path);
+        opening.linkEnd = PathFromSystem(link->target);
+        return opening;
+    }
     opening.outcome = Opening::Opened;
     opening.file = wrapper ? wrapper(std::move(file)) : std::move(file);
     return opening;
@@ -136,12 +146,25 @@ Opening openForReading(const QString &path)
 
 Creation createEmpty(const QString &path, FileIdentity &identity, SystemError &error)
 {
-    const int file = DurableFile::systemCalls().createNew(QFile::encodeName(path).constData());
+    const QByteArray name = SystemPath(path);
+    const int file = DurableFile::systemCalls().createNew(name.constData());
     if (file < 0) {
         if (errno == EEXIST)
             return Creation::AlreadyThere;
         error = systemError(errno);
         return Creation::Failed;
+    }
+    // A file that root makes in another user's folder is that user's (posix/FileAttributes.h).
+    const int slash = name.lastIndexOf('/');
+    struct stat folder {};
+    if (::stat(slash > 0 ? name.left(slash).constData() : slash == 0 ? "/" : ".", &folder) == 0) {
+        const QString notKept = GiveAttributes(DurableFile::systemCalls(), file, NewFileAttributes(folder));
+        if (!notKept.isEmpty()) {
+            ::close(file);
+            ::unlink(name.constData());
+            error = {EPERM, notKept};
+            return Creation::Failed;
+        }
     }
     identity = IdentityOfOpenFile(file);
     ::close(file);

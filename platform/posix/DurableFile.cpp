@@ -3,10 +3,10 @@
 #include "platform/SystemError.h"
 #include "platform/TemporaryName.h"
 #include "platform/posix/DurableFileCalls.h"
+#include "platform/posix/FileAttributes.h"
 #include "platform/posix/LinkChain.h"
 #include "platform/posix/OpenFileIdentity.h"
-
-#include <QFile>
+#include "platform/posix/SystemPath.h"
 
 #include <cerrno>
 #include <chrono>
@@ -131,11 +131,6 @@ int SystemCalls::giveName(int unnamedFile, int directory, const char *name)
     return ::linkat(unnamedFile, "", directory, name, AT_EMPTY_PATH);
 }
 
-int SystemCalls::markName(int directory, const char *unmarked, const char *marked)
-{
-    return ::renameat(directory, unmarked, directory, marked);
-}
-
 int SystemCalls::rename(int directory, const char *from, const char *to)
 {
     return ::renameat(directory, from, directory, to);
@@ -209,13 +204,15 @@ FileIdentity identityOf(int file)
     return calls->fileStatus(file, &status) == 0 ? IdentityOfStatus(status) : FileIdentity{};
 }
 
-// The marked name for the open file, or an empty one when it cannot be looked at.
-QByteArray markedName(int file, const QByteArray &fileName, const QString &random)
+// A new marked name for a temporary file in the folder, or an empty one when the folder
+// cannot be looked at. The mark is drawn from the folder's identity, so the name is whole
+// before the file is made and the file never has another one.
+QByteArray markedName(int directory, const QByteArray &fileName)
 {
-    const FileIdentity identity = identityOf(file);
-    if (!identity.exists)
+    const FileIdentity folder = identityOf(directory);
+    if (!folder.exists)
         return {};
-    return nameBytes(TemporaryName::marked(nameText(fileName), random, identity));
+    return nameBytes(TemporaryName::marked(nameText(fileName), TemporaryName::newRandom(), folder));
 }
 
 // Removes the temporary files that writers killed part-way left behind: ordinary files whose
@@ -227,13 +224,15 @@ void removeLeftoverTemporaries(int directory, const QByteArray &fileName)
     QByteArrayList names;
     if (calls->listDirectory(directory, names) != 0)
         return;
+    const FileIdentity folder = identityOf(directory);
+    if (!folder.exists)
+        return;
     for (const QByteArray &name : names) {
-        if (!TemporaryName::hasMarkedForm(nameText(name), nameText(fileName), Qt::CaseSensitive))
+        if (!TemporaryName::isMarked(nameText(name), nameText(fileName), folder, Qt::CaseSensitive))
             continue;
         const Descriptor file{calls->openLeftover(directory, name.constData())};
         struct stat status {};
-        if (file.fd < 0 || calls->fileStatus(file.fd, &status) != 0 || !S_ISREG(status.st_mode)
-            || !TemporaryName::isMarked(nameText(name), nameText(fileName), IdentityOfStatus(status), Qt::CaseSensitive))
+        if (file.fd < 0 || calls->fileStatus(file.fd, &status) != 0 || !S_ISREG(status.st_mode))
             continue;
         // The name must still be the locked file's: it may have been renamed into place.
         struct stat named {};
@@ -266,6 +265,7 @@ struct Temporary
 {
     QByteArray name;
     Descriptor lock;
+    QString notKept; // with AttributesNotKept: what could not be kept, and why
 };
 
 // Writes every byte; a short write is continued, so a full disk shows as an error.
@@ -288,23 +288,22 @@ int writeAll(int file, const QByteArray &bytes)
     return 0;
 }
 
-// What the new file takes over from the file it replaces; a new book is its owner's alone.
-struct Ownership
+// A failure whose reason is this program's own phrase, with no system error behind it.
+Result refusal(const QString &reason)
 {
-    mode_t mode = 0600;
-    std::optional<uid_t> owner;
-    std::optional<gid_t> group;
-};
+    Result result = failure(0);
+    result.reason = reason;
+    return result;
+}
 
-int fill(int file, const QByteArray &bytes, const Ownership &ownership)
+// Set apart from the system's error numbers: the attributes could not be kept; why is in a phrase.
+constexpr int AttributesNotKept = -2;
+
+int fill(int file, const QByteArray &bytes, const FileAttributes &attributes, QString &notKept)
 {
-    // The owner first: a change of owner clears the set-user-ID and set-group-ID bits.
-    // Only root may give a file away, and a user only to a group of theirs; elsewhere the
-    // new file stays the writer's, as any file the user writes.
-    if (ownership.owner && calls->giveOwner(file, *ownership.owner, *ownership.group) != 0)
-        calls->giveOwner(file, uid_t(-1), *ownership.group);
-    if (calls->giveMode(file, ownership.mode) != 0)
-        return errno;
+    notKept = GiveAttributes(*calls, file, attributes);
+    if (!notKept.isEmpty())
+        return AttributesNotKept;
     if (const int error = writeAll(file, bytes))
         return error;
     return calls->syncData(file) == 0 ? 0 : errno;
@@ -324,7 +323,7 @@ int closeKeepingLock(int file, Temporary &temporary)
 // The temporary file written without a name and named only when it is complete. Returns
 // 0, the system's error, or NoUnnamedFiles where the file system cannot do this.
 constexpr int NoUnnamedFiles = -1;
-int writeUnnamed(int directory, const QByteArray &fileName, const QByteArray &bytes, const Ownership &ownership,
+int writeUnnamed(int directory, const QByteArray &fileName, const QByteArray &bytes, const FileAttributes &attributes,
                  Temporary &temporary)
 {
     const int file = calls->openUnnamed(directory);
@@ -333,11 +332,11 @@ int writeUnnamed(int directory, const QByteArray &fileName, const QByteArray &by
     // Nobody else can open the file yet, so the lock is free. Where the file system has
     // no locks, no writer can take the lock either, and so never takes a file for a leftover.
     calls->lockFile(file);
-    int error = fill(file, bytes, ownership);
+    int error = fill(file, bytes, attributes, temporary.notKept);
     if (!error) {
         error = NoUnnamedFiles; // unless the system gives it a name
         for (int attempt = 0; attempt < 100; ++attempt) {
-            temporary.name = markedName(file, fileName, TemporaryName::newRandom());
+            temporary.name = markedName(directory, fileName);
             if (!temporary.name.isEmpty() && calls->giveName(file, directory, temporary.name.constData()) == 0) {
                 error = 0;
                 break;
@@ -355,31 +354,22 @@ int writeUnnamed(int directory, const QByteArray &fileName, const QByteArray &by
     return error;
 }
 
-// The temporary file named from the start. Its mark needs the file, so it is created under
-// a name of the same form without one, and given the marked name at once, before anything
-// is written; only a writer killed in that moment leaves a file that no later save removes.
-int writeNamed(int directory, const QByteArray &fileName, const QByteArray &bytes, const Ownership &ownership,
+// The temporary file named from the start, under its marked name.
+int writeNamed(int directory, const QByteArray &fileName, const QByteArray &bytes, const FileAttributes &attributes,
                Temporary &temporary)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString random = TemporaryName::newRandom();
-        const QByteArray unmarked = nameBytes(TemporaryName::unmarked(nameText(fileName), random));
-        const int file = calls->openNamed(directory, unmarked.constData());
+        temporary.name = markedName(directory, fileName);
+        if (temporary.name.isEmpty())
+            return errno;
+        const int file = calls->openNamed(directory, temporary.name.constData());
         if (file < 0) {
             if (errno == EEXIST)
                 continue;
             return errno;
         }
         calls->lockFile(file);
-        temporary.name = markedName(file, fileName, random);
-        if (temporary.name.isEmpty()
-            || calls->markName(directory, unmarked.constData(), temporary.name.constData()) != 0) {
-            const int error = errno;
-            calls->remove(directory, unmarked.constData());
-            calls->close(file);
-            return error;
-        }
-        int error = fill(file, bytes, ownership);
+        int error = fill(file, bytes, attributes, temporary.notKept);
         if (error)
             calls->close(file);
         else
@@ -407,7 +397,7 @@ void useSystemCallsForTesting(SystemCalls *replacement)
 
 Result replace(const QString &path, const QByteArray &bytes, const std::optional<FileIdentity> &expected)
 {
-    const LinkChainEnd end = FollowLinkChain(QFile::encodeName(path));
+    const LinkChainEnd end = FollowLinkChain(SystemPath(path));
     if (end.error)
         return failure(end.error);
     const QByteArray &target = end.path;
@@ -429,28 +419,36 @@ Result replace(const QString &path, const QByteArray &bytes, const std::optional
     const bool exists = calls->status(target.constData(), &existing) == 0;
     if (!exists && errno != ENOENT)
         return failure(errno);
-    if (exists && !S_ISREG(existing.st_mode)) {
-        Result notAFile = failure(0);
-        notAFile.reason = QStringLiteral("it is not a regular file");
-        return notAFile;
-    }
+    if (exists && !S_ISREG(existing.st_mode))
+        return refusal(QStringLiteral("it is not a regular file"));
     // The rename would replace a write-protected file; honour the protection instead.
     if (exists && calls->mayWrite(target.constData()) != 0)
         return failure(errno);
-    Ownership ownership;
+    FileAttributes attributes;
     if (exists) {
-        ownership.mode = existing.st_mode & 07777;
-        if (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid()) {
-            ownership.owner = existing.st_uid;
-            ownership.group = existing.st_gid;
-        }
+        if (const int error = ReadAttributes(target, existing, attributes))
+            return failure(error);
+    } else {
+        struct stat folder {};
+        if (calls->fileStatus(directory.fd, &folder) != 0)
+            return failure(errno);
+        attributes = NewFileAttributes(folder);
     }
+    // The links may have changed since the book was read; each save checks them again.
+    const uid_t endOwner = exists ? existing.st_uid : attributes.owner.value_or(::geteuid());
+    if (const LinkChainEnd::Link *link = end.untrustedLink(uint(endOwner)))
+        return refusal(QStringLiteral("it is reached through the link \"%1\" to \"%2\", which belongs neither to the "
+                                      "owner of the file it leads to nor to the administrator (root), so nothing has "
+                                      "been written")
+                           .arg(PathFromSystem(link->path), PathFromSystem(link->target)));
 
     removeLeftoverTemporaries(directory.fd, fileName);
     Temporary temporary;
-    int error = writeUnnamed(directory.fd, fileName, bytes, ownership, temporary);
+    int error = writeUnnamed(directory.fd, fileName, bytes, attributes, temporary);
     if (error == NoUnnamedFiles)
-        error = writeNamed(directory.fd, fileName, bytes, ownership, temporary);
+        error = writeNamed(directory.fd, fileName, bytes, attributes, temporary);
+    if (error == AttributesNotKept)
+        return refusal(temporary.notKept);
     if (error)
         return failure(error);
 

@@ -37,7 +37,6 @@ public:
     virtual int duplicate(int file); // another descriptor of the open file, which shares its lock
     virtual int close(int file);
     virtual int giveName(int unnamedFile, int directory, const char *name);
-    virtual int markName(int directory, const char *unmarked, const char *marked); // the named file's mark
     virtual int rename(int directory, const char *from, const char *to);
     virtual int remove(int directory, const char *name);
     virtual int syncDirectory(int directory);

@@ -1,6 +1,6 @@
 #include "platform/posix/OpenFileIdentity.h"
 
-#include <QFile>
+#include "platform/posix/SystemPath.h"
 
 FileIdentity IdentityOfStatus(const struct stat &status)
 {
@@ -22,5 +22,5 @@ FileIdentity IdentityOfPath(const QByteArray &path)
 
 FileIdentity FileIdentity::ofPath(const QString &path)
 {
-    return IdentityOfPath(QFile::encodeName(path));
+    return IdentityOfPath(SystemPath(path));
 }

@@ -9,23 +9,37 @@ LinkChainEnd FollowLinkChain(const QByteArray &path)
 {
     // The kernel gives up on chains longer than this too.
     constexpr int MostLinks = 40;
-    QByteArray current = path;
+    LinkChainEnd end;
+    end.path = path;
     for (int followed = 0; followed <= MostLinks; ++followed) {
         struct stat status {};
-        if (::lstat(current.constData(), &status) != 0)
-            return errno == ENOENT || errno == ENOTDIR ? LinkChainEnd{current} : LinkChainEnd{current, errno};
+        if (::lstat(end.path.constData(), &status) != 0) {
+            if (errno != ENOENT && errno != ENOTDIR)
+                end.error = errno;
+            return end;
+        }
         if (!S_ISLNK(status.st_mode))
-            return {current};
+            return end;
         char target[PATH_MAX];
-        const ssize_t size = ::readlink(current.constData(), target, sizeof target);
-        if (size < 0)
-            return {current, errno};
-        if (size == ssize_t(sizeof target))
-            return {current, ENAMETOOLONG};
+        const ssize_t size = ::readlink(end.path.constData(), target, sizeof target);
+        if (size < 0 || size == ssize_t(sizeof target)) {
+            end.error = size < 0 ? errno : ENAMETOOLONG;
+            return end;
+        }
         const QByteArray next(target, size);
+        end.links.append({end.path, next, uint(status.st_uid)});
         // A relative target is read from the directory that holds the link.
-        const int slash = current.lastIndexOf('/');
-        current = next.startsWith('/') || slash < 0 ? next : current.left(slash + 1) + next;
+        const int slash = end.path.lastIndexOf('/');
+        end.path = next.startsWith('/') || slash < 0 ? next : end.path.left(slash + 1) + next;
     }
-    return {current, ELOOP};
+    end.error = ELOOP;
+    return end;
+}
+
+const LinkChainEnd::Link *LinkChainEnd::untrustedLink(uint endOwner) const
+{
+    for (const Link &link : links)
+        if (link.owner != 0 && link.owner != endOwner)
+            return &link;
+    return nullptr;
 }

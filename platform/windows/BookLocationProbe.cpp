@@ -1,8 +1,14 @@
 #include "platform/BookLocation.h"
 
+#include <QCoreApplication>
 #include "platform/windows/NativePath.h"
 
 #include <QDir>
+#include <QFileInfo>
+
+#include <filesystem>
+#include <system_error>
+#include <vector>
 
 #include <windows.h>
 #include <knownfolders.h>
@@ -36,6 +42,18 @@ bool mayCreateFilesIn(const QString &directory)
     return true;
 }
 
+bool mayReadFile(const QString &path)
+{
+    const HANDLE file = CreateFileW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16()),
+                                    GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    const bool disk = GetFileType(file) == FILE_TYPE_DISK;
+    CloseHandle(file);
+    return disk;
+}
+
 // A book that another program holds open is still one the user may write; saving it then
 // says what is in the way.
 bool mayWriteFile(const QString &path)
@@ -63,8 +81,9 @@ ProgramFolderAccess ProbeProgramFolder(const QString &programDirectory)
         userPrograms = knownFolder(FOLDERID_LocalAppData) + QStringLiteral("/Programs");
     const QStringList installFolders{knownFolder(FOLDERID_ProgramFiles), knownFolder(FOLDERID_ProgramFilesX86),
                                      userPrograms};
-    return {mayCreateFilesIn(programDirectory), mayWriteFile(QDir(programDirectory).filePath(BookFileName)),
-            IsInInstallFolder(programDirectory, installFolders)};
+    const QString book = QDir(programDirectory).filePath(BookFileName);
+    return {mayCreateFilesIn(programDirectory), mayWriteFile(book), IsInInstallFolder(programDirectory, installFolders),
+            mayReadFile(book)};
 }
 
 QString UserBookDirectory()
@@ -72,3 +91,53 @@ QString UserBookDirectory()
     const QString roaming = knownFolder(FOLDERID_RoamingAppData);
     return roaming.isEmpty() ? QString() : QDir(roaming).filePath(QStringLiteral("Tavorine"));
 }
+
+QString ExecutableDirectory()
+{
+    return QCoreApplication::applicationDirPath();
+}
+
+bool HoldsBook(const QString &directory)
+{
+    return QFileInfo::exists(QDir(directory).filePath(BookFileName));
+}
+
+QString CreateBookDirectory(const QString &directory)
+{
+    namespace fs = std::filesystem;
+    const fs::path target(QDir(directory).absolutePath().toStdU16String());
+    // The missing folders, from the outermost in.
+    std::vector<fs::path> missing;
+    std::error_code error;
+    fs::path nearest; // the nearest name on the way that is there
+    for (fs::path folder = target; !folder.empty(); folder = folder.parent_path()) {
+        const fs::file_status status = fs::symlink_status(folder, error);
+        if (fs::is_symlink(status) && !fs::exists(folder, error)) {
+            const fs::path pointsTo = fs::read_symlink(folder, error);
+            return QStringLiteral("\"%1\" is a link to \"%2\", which does not exist")
+                .arg(QDir::toNativeSeparators(QString::fromStdU16String(folder.u16string())),
+                     QDir::toNativeSeparators(QString::fromStdU16String(pointsTo.u16string())));
+        }
+        if (status.type() != fs::file_type::not_found || folder == folder.parent_path()) {
+            nearest = folder;
+            break;
+        }
+        missing.push_back(folder);
+    }
+    // A file where a folder should be; Windows would only say that the path is not there.
+    const QString notAFolder = QString::fromLocal8Bit(std::make_error_code(std::errc::not_a_directory).message());
+    if (!missing.empty() && fs::exists(nearest, error) && !fs::is_directory(nearest, error))
+        return notAFolder;
+    for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder) {
+        // Created, then closed to others at once: nothing is in it yet to see.
+        if (!fs::create_directory(*folder, error) && error)
+            return QString::fromLocal8Bit(error.message());
+        fs::permissions(*folder, fs::perms::owner_all, fs::perm_options::replace, error);
+        if (error)
+            return QString::fromLocal8Bit(error.message());
+    }
+    if (!fs::is_directory(target, error))
+        return notAFolder;
+    return {};
+}
+

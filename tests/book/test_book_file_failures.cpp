@@ -61,6 +61,18 @@ class TestBookFileFailures : public QObject
         QCOMPARE(filesIn(dir_.path()), QStringList{BookFileName});
     }
 
+    // The steps that give the new file the book's attributes say which one could not be kept.
+    // A file without a name is given them before anything else looks at it; a named one's
+    // folder is looked at first, for the temporary's mark.
+    static QString reasonOf(SaveStep step, int error, bool unnamedFiles)
+    {
+        if (step == SaveStep::GiveMode)
+            return QStringLiteral("its permissions could not be kept (%1)").arg(SystemErrorText(error));
+        if (step == SaveStep::FileStatus && unnamedFiles)
+            return QStringLiteral("its owner and group could not be kept (%1)").arg(SystemErrorText(error));
+        return SystemErrorText(error);
+    }
+
 private slots:
     void init()
     {
@@ -102,14 +114,12 @@ private slots:
             row("the book may not be written") << SaveStep::MayWrite << EACCES << 0 << O::NotSaved;
             row("the folder cannot be searched for leftovers") << SaveStep::ListDirectory << EMFILE << 0 << O::Done;
             row("the file system has no locks for files") << SaveStep::LockFile << ENOLCK << 0 << O::Done;
-            row("the new file cannot be looked at for its mark") << SaveStep::FileStatus << EIO << 0 << O::NotSaved;
+            row("the new file or its folder cannot be looked at") << SaveStep::FileStatus << EIO << 0 << O::NotSaved;
             row("the new file cannot be given the book's mode") << SaveStep::GiveMode << EPERM << 0 << O::NotSaved;
             row("no descriptor left to keep the lock") << SaveStep::Duplicate << EMFILE << 0 << O::NotSaved;
             if (unnamed)
                 row("the system will not name the file: a named one instead") << SaveStep::GiveName << ENOENT << 0
                                                                                << O::Done;
-            else
-                row("the new file cannot be given its mark") << SaveStep::MarkName << EIO << 0 << O::NotSaved;
         }
     }
     void eachStepFailing()
@@ -139,7 +149,7 @@ private slots:
                                      "reached the disk: %2.")
                           .arg(path, SystemErrorText(error));
         else if (!saved)
-            message = QStringLiteral("The phone book could not be saved to \"%1\": %2.").arg(path, SystemErrorText(error));
+            message = QStringLiteral("The phone book could not be saved to \"%1\": %2.").arg(path, reasonOf(step, error, unnamedFiles));
         QCOMPARE(result.outcome, outcome);
         QCOMPARE(result.error, message);
         QCOMPARE(book.BookChanged, !saved);

@@ -7,6 +7,8 @@
 #include "ChildProcess.h"
 #include "FaultySystemCalls.h"
 
+#include "platform/BookFileAccess.h"
+
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -43,6 +45,45 @@ bool limitMemoryToCurrentPlus(qint64 megabytes)
     }
     return false;
 }
+
+// A book file that another program extends while it is read: its identity stays that of the
+// short file opened, while its reads find records that span a gigabyte. Only the length
+// fields are written into what is read; the texts' bytes are left as they are, so that a
+// test of what is read costs no memory of its own.
+class GrowingFile : public BookFileAccess::ReadableFile
+{
+public:
+    static constexpr qint64 Records = 16384;
+    static constexpr qint64 RecordBytes = 2 + 2 + 2 + 65535 + 2; // the notes fill each record
+    static constexpr qint64 Span = 14 + Records * RecordBytes;
+
+    GrowingFile(std::unique_ptr<ReadableFile> file, qint64 &bytesRead) : file_(std::move(file)), bytesRead_(bytesRead) {}
+    std::optional<FileIdentity> identity(int quietMilliseconds) override { return file_->identity(quietMilliseconds); }
+    qint64 readAt(qint64 offset, char *into, qint64 size, BookFileAccess::SystemError &) override
+    {
+        const qint64 end = std::min(offset + size, Span);
+        if (offset >= end)
+            return 0;
+        const auto put = [&](qint64 at, const QByteArray &bytes) {
+            for (qint64 i = 0; i < bytes.size(); ++i)
+                if (at + i >= offset && at + i < end)
+                    into[at + i - offset] = bytes[i];
+        };
+        put(0, QByteArray("-09/22/00-\x02\x00", 12) + char((Records - 1) & 0xFF) + char((Records - 1) >> 8));
+        for (qint64 record = std::max<qint64>(0, (offset - 14) / RecordBytes - 1); 14 + record * RecordBytes < end;
+             ++record) {
+            const qint64 at = 14 + record * RecordBytes;
+            put(at, fromHex("00 00 00 00 FF FF"));
+            put(at + 6 + 65535, fromHex("00 00"));
+        }
+        bytesRead_ += end - offset;
+        return end - offset;
+    }
+
+private:
+    std::unique_ptr<ReadableFile> file_;
+    qint64 &bytesRead_;
+};
 
 } // namespace
 
@@ -348,6 +389,36 @@ private slots:
             const BookFileResult result = LoadBook(book, directory);
             return result.outcome == BookFileOutcome::Unreadable && result.error == expected
                            && book.NameAt(0) == "kept"
+                       ? 0
+                       : 2;
+        });
+        QCOMPARE(code, 0);
+    }
+
+    void aFileThatGrowsWhileItIsReadStopsAtTheLimit()
+    {
+        // 16 bytes at the start, extended during the read to records that span a gigabyte.
+        writeBookFile(dir_->path(), QByteArray("-09/22/00-\x02\x00\xFF\x3F\x00\x00", 16));
+        const QString directory = dir_->path();
+        const QString expected = QStringLiteral("The phone book \"%1\" cannot be read: its records take more than "
+                                                "512 MB, and this program holds books of up to 512 MB. The file has "
+                                                "been left as it is.")
+                                     .arg(path());
+        const int code = runInChild([directory, expected] {
+            qint64 bytesRead = 0;
+            BookFileAccess::wrapOpenedFilesForTesting([&bytesRead](std::unique_ptr<BookFileAccess::ReadableFile> file) {
+                return std::make_unique<GrowingFile>(std::move(file), bytesRead);
+            });
+            if (!limitMemoryToCurrentPlus(700))
+                return 1;
+            PhoneBookStore book = bookOfNewEntries({{"kept", "", "", ""}});
+            const BookFileResult result = LoadBook(book, directory);
+            if (result.error != expected)
+                qWarning("%s", qPrintable(result.error));
+            if (bytesRead > (qint64(512) << 20) + 65536)
+                qWarning("%lld bytes read", bytesRead);
+            return result.outcome == BookFileOutcome::Unreadable && result.error == expected
+                           && bytesRead <= (qint64(512) << 20) + 65536 && book.NameAt(0) == "kept"
                        ? 0
                        : 2;
         });

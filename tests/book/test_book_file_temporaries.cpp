@@ -28,9 +28,9 @@ QStringList filesIn(const QString &directory)
 }
 
 // Saves a book with these phones in a child process, which calls stop at the given step,
-// before the system call.
+// before the system call, or after it with afterTheCall.
 int saveInChild(const QString &directory, bool unnamedFiles, const QString &phones, SaveStep step,
-                const std::function<void()> &stop)
+                const std::function<void()> &stop, bool afterTheCall = false)
 {
     return runInChild([&] {
         PhoneBookStore book;
@@ -42,7 +42,7 @@ int saveInChild(const QString &directory, bool unnamedFiles, const QString &phon
         if (!unnamedFiles)
             system.withoutUnnamedFiles();
         system.shortWrites = 1; // so that a stop on writing finds half the book written
-        system.before = [&](SaveStep now) {
+        (afterTheCall ? system.after : system.before) = [&](SaveStep now) {
             if (now == step)
                 stop();
         };
@@ -72,17 +72,21 @@ private slots:
         QTest::addColumn<bool>("unnamedFiles");
         QTest::addColumn<SaveStep>("step");
         QTest::addColumn<bool>("leavesAFile");
-        QTest::newRow("unnamed file, half written") << true << SaveStep::Write << false;
-        QTest::newRow("unnamed file, named, not yet renamed") << true << SaveStep::Rename << true;
-        QTest::newRow("named file, half written") << false << SaveStep::Write << true;
-        QTest::newRow("named file, not yet renamed") << false << SaveStep::Rename << true;
+        QTest::addColumn<bool>("afterTheCall");
+        QTest::newRow("unnamed file, half written") << true << SaveStep::Write << false << false;
+        QTest::newRow("unnamed file, named, not yet renamed") << true << SaveStep::Rename << true << false;
+        QTest::newRow("named file, just made") << false << SaveStep::OpenNamed << true << true;
+        QTest::newRow("named file, half written") << false << SaveStep::Write << true << false;
+        QTest::newRow("named file, not yet renamed") << false << SaveStep::Rename << true << false;
     }
     void aKilledSaveLeavesTheOldBookAndTheNextSaveClearsUp()
     {
         QFETCH(bool, unnamedFiles);
         QFETCH(SaveStep, step);
         QFETCH(bool, leavesAFile);
-        const int code = saveInChild(dir_->path(), unnamedFiles, QString(5000, 'x'), step, [] { raise(SIGKILL); });
+        QFETCH(bool, afterTheCall);
+        const int code = saveInChild(dir_->path(), unnamedFiles, QString(5000, 'x'), step, [] { raise(SIGKILL); },
+                                     afterTheCall);
         QCOMPARE(code, 99);
         QCOMPARE(readBookFile(dir_->path()), OldBook);
         QCOMPARE(filesIn(dir_->path()).size(), leavesAFile ? 2 : 1);
@@ -166,6 +170,35 @@ private slots:
         QCOMPARE(filesIn(directory.filePath("notes")),
                  QStringList({".notes.txt.draft1.tmp", ".notes.txt.tavorine-12345678-0123456789abcdef.tmp",
                               "notes.txt"}));
+    }
+
+    void aBookWithALongNameIsSaved_data()
+    {
+        QTest::addColumn<bool>("unnamedFiles");
+        QTest::newRow("unnamed file") << true;
+        QTest::newRow("named file") << false;
+    }
+    void aBookWithALongNameIsSaved()
+    {
+        // The book is a link to a file whose name is 234 bytes long, near the longest a name
+        // may be; the temporary file's name is cut to fit, and a killed save's is still cleared.
+        QFETCH(bool, unnamedFiles);
+        const QString target = QString(234, 'n');
+        QVERIFY(QFile::rename(bookPath(dir_->path()), QDir(dir_->path()).filePath(target)));
+        QVERIFY(QFile::link(target, bookPath(dir_->path())));
+        QCOMPARE(saveInChild(dir_->path(), unnamedFiles, "1", SaveStep::Rename, [] { raise(SIGKILL); }), 99);
+        QCOMPARE(filesIn(dir_->path()).size(), 3);
+        PhoneBookStore book;
+        QVERIFY(LoadBook(book, dir_->path()).ok());
+        book.AppendEntry({"New", "", "", ""});
+        FaultySystemCalls system;
+        if (!unnamedFiles)
+            system.withoutUnnamedFiles();
+        const BookFileResult saved = SaveBook(book, dir_->path());
+        QVERIFY2(saved.ok(), qPrintable(saved.error));
+        QCOMPARE(filesIn(dir_->path()), QStringList({BookFileName, target}));
+        QVERIFY(QFileInfo(bookPath(dir_->path())).isSymLink());
+        QCOMPARE(readBookFile(dir_->path()), bookFileBytes({{"Old", "address", "notes", "555"}, {"New", "", "", ""}}));
     }
 
     void theFileOfAWriterStillRunningIsKept_data()

@@ -52,8 +52,38 @@ private slots:
         QFETCH(bool, bookWritable);
         QFETCH(int, place);
         const bool installed = IsInInstallFolder(programDirectory, {ProgramFiles, ProgramFilesX86, UserPrograms});
-        const QString chosen = ChooseBookDirectory(programDirectory, {folderWritable, bookWritable, installed}, Roaming);
-        QCOMPARE(chosen, place == BesideTheProgram ? programDirectory : Roaming);
+        const BookFolders chosen =
+            ChooseBookFolders(programDirectory, {folderWritable, bookWritable, installed, bookWritable}, Roaming, false);
+        QCOMPARE(chosen.saveTo, place == BesideTheProgram ? programDirectory : Roaming);
+        QCOMPARE(chosen.readFrom, chosen.saveTo);
+    }
+
+    // A book beside the program that the user may read but not write (a read-only mount, a
+    // CD, Program Files) is shown until the data folder holds one; saves go to the data folder.
+    void aReadOnlyBookBesideTheProgramIsShownUntilTheDataFolderHoldsOne_data()
+    {
+        QTest::addColumn<QString>("programDirectory");
+        QTest::addColumn<bool>("userBookExists");
+        QTest::addColumn<int>("readFrom");
+        const QString portable = QStringLiteral("E:\\Tavorine");
+        const QString installed = ProgramFiles + "\\Tavorine";
+        QTest::newRow("read-only folder") << portable << false << int(BesideTheProgram);
+        QTest::newRow("read-only folder, once saved") << portable << true << int(UserDataFolder);
+        QTest::newRow("Program Files") << installed << false << int(BesideTheProgram);
+        QTest::newRow("Program Files, once saved") << installed << true << int(UserDataFolder);
+    }
+    void aReadOnlyBookBesideTheProgramIsShownUntilTheDataFolderHoldsOne()
+    {
+        QFETCH(QString, programDirectory);
+        QFETCH(bool, userBookExists);
+        QFETCH(int, readFrom);
+        const bool installed = IsInInstallFolder(programDirectory, {ProgramFiles, ProgramFilesX86, UserPrograms});
+        ProgramFolderAccess access;
+        access.installed = installed;
+        access.bookReadable = true;
+        const BookFolders chosen = ChooseBookFolders(programDirectory, access, Roaming, userBookExists);
+        QCOMPARE(chosen.readFrom, readFrom == BesideTheProgram ? programDirectory : Roaming);
+        QCOMPARE(chosen.saveTo, Roaming);
     }
 
     void aFolderThatCannotBeFoundMakesNoProgramInstalled()

@@ -18,9 +18,10 @@ FileIdentity identityOf(quint64 device, quint64 inode)
 
 const QString Book = QStringLiteral("PhoneBook.dat");
 const FileIdentity Written = identityOf(2049, 131);
-// The mark of random part "0123abcd" on that file: the first eight bytes of SHA-256 over
-// "Tavorine temporary file", the random part and "2049:131" (worked out with Python's hashlib).
-const QString WrittenName = QStringLiteral(".PhoneBook.dat.tavorine-0123abcd-7c12f478d02a3e51.tmp");
+// The mark of random part "0123abcd" for the book with that identity (on POSIX its folder's):
+// the first eight bytes of SHA-256 over "Tavorine temporary file", the random part,
+// "2049:131/" and the book's name in UTF-8 (worked out with Python's hashlib).
+const QString WrittenName = QStringLiteral(".PhoneBook.dat.tavorine-0123abcd-eb41f692fe4b5181.tmp");
 
 } // namespace
 
@@ -43,11 +44,11 @@ private slots:
                                   << ".PhoneBook.dat.tavorine-0123abcd.tmp" << WrittenName;
         QTest::newRow("the largest numbers") << Book << "ffffffff" << identityOf(~quint64(0), 1)
                                              << ".PhoneBook.dat.tavorine-ffffffff.tmp"
-                                             << ".PhoneBook.dat.tavorine-ffffffff-20da75cbb5673d7a.tmp";
+                                             << ".PhoneBook.dat.tavorine-ffffffff-86771d830a22c55c.tmp";
         // A POSIX name in bytes that are no UTF-8, one character for each byte.
         QTest::newRow("bytes of any encoding") << QString::fromLatin1("B\xF6\xFF.dat") << "0123abcd" << Written
                                                << QString::fromLatin1(".B\xF6\xFF.dat.tavorine-0123abcd.tmp")
-                                               << QString::fromLatin1(".B\xF6\xFF.dat.tavorine-0123abcd-7c12f478d02a3e51.tmp");
+                                               << QString::fromLatin1(".B\xF6\xFF.dat.tavorine-0123abcd-8b72c040b928075a.tmp");
     }
     void aNewNameCarriesTheMarkOfItsFile()
     {
@@ -82,34 +83,34 @@ private slots:
             QTest::addRow("%s, Windows", row) << name << identity << Qt::CaseInsensitive << form << marked;
         };
         both("the writer's own file", WrittenName, Written, true, true);
-        both("a copy of it: another file number", WrittenName, identityOf(2049, 132), true, false);
+        both("brought from another folder or file: another number", WrittenName, identityOf(2049, 132), true, false);
         both("brought from another volume", WrittenName, identityOf(2050, 131), true, false);
-        both("no file any more", WrittenName, FileIdentity{}, true, false);
+        both("nothing to look at", WrittenName, FileIdentity{}, true, false);
         both("a user's file of that form", ".PhoneBook.dat.tavorine-0123abcd-0000000000000000.tmp", Written, true,
              false);
-        both("another random part under the mark", ".PhoneBook.dat.tavorine-0123abce-7c12f478d02a3e51.tmp", Written,
+        both("another random part under the mark", ".PhoneBook.dat.tavorine-0123abce-eb41f692fe4b5181.tmp", Written,
              true, false);
         both("the name before its mark", ".PhoneBook.dat.tavorine-0123abcd.tmp", Written, false, false);
-        both("another file's temporary", ".Other.dat.tavorine-0123abcd-7c12f478d02a3e51.tmp", Written, false, false);
+        both("another file's temporary", ".Other.dat.tavorine-0123abcd-eb41f692fe4b5181.tmp", Written, false, false);
         both("the book itself", Book, Written, false, false);
-        both("without the leading dot", "PhoneBook.dat.tavorine-0123abcd-7c12f478d02a3e51.tmp", Written, false, false);
-        both("capital hexadecimal digits", ".PhoneBook.dat.tavorine-0123ABCD-7C12F478D02A3E51.tmp", Written, false,
+        both("without the leading dot", "PhoneBook.dat.tavorine-0123abcd-eb41f692fe4b5181.tmp", Written, false, false);
+        both("capital hexadecimal digits", ".PhoneBook.dat.tavorine-0123ABCD-EB41F692FE4B5181.tmp", Written, false,
              false);
-        both("a random part one digit short", ".PhoneBook.dat.tavorine-0123abc-7c12f478d02a3e51.tmp", Written, false,
+        both("a random part one digit short", ".PhoneBook.dat.tavorine-0123abc-eb41f692fe4b5181.tmp", Written, false,
              false);
-        both("a mark one digit long", ".PhoneBook.dat.tavorine-0123abcd-7c12f478d02a3e510.tmp", Written, false, false);
-        both("no dash before the mark", ".PhoneBook.dat.tavorine-0123abcd_7c12f478d02a3e51.tmp", Written, false, false);
-        both("a name that only ends so", "x.PhoneBook.dat.tavorine-0123abcd-7c12f478d02a3e51.tmp", Written, false,
+        both("a mark one digit long", ".PhoneBook.dat.tavorine-0123abcd-eb41f692fe4b51810.tmp", Written, false, false);
+        both("no dash before the mark", ".PhoneBook.dat.tavorine-0123abcd_eb41f692fe4b5181.tmp", Written, false, false);
+        both("a name that only ends so", "x.PhoneBook.dat.tavorine-0123abcd-eb41f692fe4b5181.tmp", Written, false,
              false);
         // Windows names the same file in any case; POSIX names another.
         QTest::newRow("the book's name in other case, POSIX")
-            << ".phonebook.DAT.tavorine-0123abcd-7c12f478d02a3e51.tmp" << Written << Qt::CaseSensitive << false << false;
+            << ".phonebook.DAT.tavorine-0123abcd-eb41f692fe4b5181.tmp" << Written << Qt::CaseSensitive << false << false;
         QTest::newRow("the book's name in other case, Windows")
-            << ".phonebook.DAT.tavorine-0123abcd-7c12f478d02a3e51.tmp" << Written << Qt::CaseInsensitive << true << true;
+            << ".phonebook.DAT.tavorine-0123abcd-eb41f692fe4b5181.tmp" << Written << Qt::CaseInsensitive << true << true;
         QTest::newRow("the ending in capitals, POSIX")
-            << ".PhoneBook.dat.TAVORINE-0123abcd-7c12f478d02a3e51.TMP" << Written << Qt::CaseSensitive << false << false;
+            << ".PhoneBook.dat.TAVORINE-0123abcd-eb41f692fe4b5181.TMP" << Written << Qt::CaseSensitive << false << false;
         QTest::newRow("the ending in capitals, Windows")
-            << ".PhoneBook.dat.TAVORINE-0123abcd-7c12f478d02a3e51.TMP" << Written << Qt::CaseInsensitive << true << true;
+            << ".PhoneBook.dat.TAVORINE-0123abcd-eb41f692fe4b5181.TMP" << Written << Qt::CaseInsensitive << true << true;
     }
     void onlyAWritersOwnFileIsMarked()
     {
@@ -120,6 +121,34 @@ private slots:
         QFETCH(bool, marked);
         QCOMPARE(TemporaryName::hasMarkedForm(name, Book, names), form);
         QCOMPARE(TemporaryName::isMarked(name, Book, identity, names), marked);
+    }
+
+    // A name too long to leave room for the rest is cut short in the temporary's, which then
+    // takes the longest name the systems allow; the mark, drawn from the whole name, tells
+    // two such names apart.
+    void aLongNameIsCutButItsMarkStillFits_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("temporaryLength");
+        QTest::newRow("the longest name that is kept whole") << 215 << 255;
+        QTest::newRow("one byte more") << 216 << 255;
+        QTest::newRow("the longest name of a file") << 255 << 255;
+        QTest::newRow("a short name") << 13 << 53;
+    }
+    void aLongNameIsCutButItsMarkStillFits()
+    {
+        QFETCH(int, length);
+        QFETCH(int, temporaryLength);
+        const QString fileName = QString(length - 1, QLatin1Char('n')) + QLatin1Char('a');
+        const QString other = QString(length - 1, QLatin1Char('n')) + QLatin1Char('b');
+        const QString name = TemporaryName::marked(fileName, "0123abcd", Written);
+        QCOMPARE(name.size(), temporaryLength);
+        QVERIFY(name.startsWith(QLatin1Char('.') + fileName.left(215) + ".tavorine-0123abcd-"));
+        QVERIFY(TemporaryName::isMarked(name, fileName, Written, Qt::CaseSensitive));
+        QVERIFY(QRegularExpression(QRegularExpression::wildcardToRegularExpression(TemporaryName::pattern(fileName)))
+                    .match(name)
+                    .hasMatch());
+        QVERIFY(!TemporaryName::isMarked(name, other, Written, Qt::CaseSensitive));
     }
 
     void theSearchPatternFindsEveryTemporaryName()

@@ -8,15 +8,18 @@
 #include "platform/DurableFile.h"
 #include "platform/posix/DurableFileCalls.h"
 
+#include <QFile>
 #include <QMap>
+#include <QStringList>
 
 #include <cerrno>
 #include <functional>
+#include <unistd.h>
 #include <optional>
 
 enum class SaveStep {
     CreateNew, OpenDirectory, LockDirectory, Status, MayWrite, ListDirectory, OpenLeftover, OpenUnnamed, OpenNamed,
-    LockFile, FileStatus, NameStatus, GiveOwner, GiveMode, Write, SyncData, Duplicate, Close, GiveName, MarkName,
+    LockFile, FileStatus, NameStatus, GiveOwner, GiveMode, Write, SyncData, Duplicate, Close, GiveName,
     Rename, Remove, SyncDirectory
 };
 
@@ -31,6 +34,8 @@ public:
     QMap<SaveStep, int> failures;         // the error each of these steps fails with, every time
     int shortWrites = 0;                  // the first writes write only half their bytes (before any failure)
     std::function<void(SaveStep)> before; // runs before each step
+    std::function<void(SaveStep)> after;  // runs after each step's system call
+    QStringList syncedFolders;            // each folder synced, in turn
     std::optional<qint64> steadyClock;    // the lock wait's clock, in nanoseconds, when the test keeps it
 
     // Makes the save use named temporary files, as on file systems without unnamed ones.
@@ -121,10 +126,6 @@ public:
     {
         return run(SaveStep::GiveName, [&] { return SystemCalls::giveName(unnamedFile, directory, name); });
     }
-    int markName(int directory, const char *unmarked, const char *marked) override
-    {
-        return run(SaveStep::MarkName, [&] { return SystemCalls::markName(directory, unmarked, marked); });
-    }
     int rename(int directory, const char *from, const char *to) override
     {
         return run(SaveStep::Rename, [&] { return SystemCalls::rename(directory, from, to); });
@@ -135,6 +136,9 @@ public:
     }
     int syncDirectory(int directory) override
     {
+        char path[4096];
+        const ssize_t size = ::readlink(("/proc/self/fd/" + QByteArray::number(directory)).constData(), path, sizeof path);
+        syncedFolders.append(QFile::decodeName(QByteArray(path, size > 0 ? int(size) : 0)));
         return run(SaveStep::SyncDirectory, [&] { return SystemCalls::syncDirectory(directory); });
     }
     qint64 steadyNanoseconds() override { return steadyClock ? *steadyClock : SystemCalls::steadyNanoseconds(); }
@@ -156,6 +160,12 @@ private:
             errno = failures.value(step);
             return -1;
         }
-        return call();
+        const auto result = call();
+        if (after) {
+            const int error = errno;
+            after(step);
+            errno = error;
+        }
+        return result;
     }
 };

@@ -1,5 +1,7 @@
 #include "ui/main/frmPhone.h"
 
+#include "platform/BookLocation.h"
+
 #include "book/PhoneBookStore.h"
 #include "platform/Platform.h"
 #include "ui/Controls.h"
@@ -177,9 +179,10 @@ void frmPhone::buildMenus()
              {"mnuHelpAbout", QStringLiteral("&About"), [this] { ShowAbout(); }}});
 }
 
-void frmPhone::LoadStep(const QString &bookDirectory)
+void frmPhone::LoadStep(const BookFolders &folders)
 {
-    bookDirectory_ = bookDirectory;
+    bookDirectory_ = folders.saveTo;
+    readFrom_ = folders.readFrom;
     RefillNameList();
     lstNames->setCurrentRow(0);
 }

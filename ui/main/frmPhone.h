@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+struct BookFolders;
 class MultiLineTextBox;
 class NameList;
 class Platform;
@@ -26,9 +27,10 @@ public:
     frmPhone(PhoneBookStore &book, Platform &platform);
     ~frmPhone() override;
 
-    // Shows the book, once it has been read from bookDirectory: the list of names, and the
-    // first entry selected. Every save writes the book back to that folder.
-    void LoadStep(const QString &bookDirectory);
+    // Shows the book, once it has been read from folders.readFrom: the list of names, and the
+    // first entry selected. Every save writes the book to folders.saveTo; where that is
+    // another folder, the first save says where the book went.
+    void LoadStep(const BookFolders &folders);
 
     void RefillNameList();
     void ShowSelectedEntry(); // runs on every change of the selection in lstNames
@@ -78,6 +80,7 @@ private:
     PhoneBookStore &book_;
     Platform &platform_;
     QString bookDirectory_;
+    QString readFrom_; // the folder the book was read from, until it is first saved to bookDirectory_
     bool savedHere_ = false; // this window has written the book since it was read
     QPointer<frmNewName> editor_;
     QPointer<frmSplashPhoneBook> about_;

@@ -70,6 +70,11 @@ bool frmPhone::Save()
                                         .arg(QDir::toNativeSeparators(bookDirectory_), folderProblem));
         return false;
     }
+    // A book read from a folder the user may not write is saved to its own for the first
+    // time: no book is expected there, and one that appeared meanwhile is asked about.
+    const bool moving = readFrom_ != bookDirectory_;
+    if (moving)
+        book_.BookFileIdentity = FileIdentity();
     BookFileResult result = SaveBook(book_, bookDirectory_);
     // Another copy of the program, or a restored backup, wrote the file since this copy read
     // or wrote it; replacing it would lose that work without a word, so the user decides.
@@ -87,6 +92,13 @@ bool frmPhone::Save()
     savedHere_ = true;
     if (!unstorable.isEmpty())
         takeBookAsWritten();
+    if (moving) {
+        platform_.ShowMessage(this, QStringLiteral("The phone book was read from \"%1\", where it cannot be changed. "
+                                                   "It has been saved to \"%2\", where Tavorine keeps it from now on.")
+                                        .arg(QDir::toNativeSeparators(QDir(readFrom_).filePath(BookFileName)),
+                                             QDir::toNativeSeparators(QDir(bookDirectory_).filePath(BookFileName))));
+        readFrom_ = bookDirectory_;
+    }
     return true;
 }
 

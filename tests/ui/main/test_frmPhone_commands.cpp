@@ -126,6 +126,32 @@ private slots:
         QVERIFY(!QFileInfo::exists(bookPath(app.platform.directory.path())));
     }
 
+    void aBookThatCannotBeChangedWhereItIsIsShownAndSavedToTheDataFolder()
+    {
+        // A book beside the program on a read-only medium, and no book in the data folder yet.
+        MainWindowFixture app;
+        app.platform.readFolder = "cd";
+        app.platform.bookFolder = "data/Tavorine";
+        const QString cd = app.platform.directory.filePath("cd");
+        QVERIFY(QDir().mkpath(cd));
+        const QByteArray onTheCd = bookFileBytes({{"Kept", "", "", "555"}});
+        writeBookFile(cd, onTheCd);
+        app.start();
+        QCOMPARE(app.window->lstNames->itemText(0), QStringLiteral("Kept"));
+        app.trigger("mnuFileSave");
+        QCOMPARE(app.platform.shown.size(), 1);
+        QCOMPARE(app.platform.shown[0].text,
+                 QStringLiteral("The phone book was read from \"%1\", where it cannot be changed. It has been saved to "
+                                "\"%2\", where Tavorine keeps it from now on.")
+                     .arg(QDir::toNativeSeparators(bookPath(cd)),
+                          QDir::toNativeSeparators(bookPath(app.platform.BookDirectory()))));
+        QCOMPARE(readBookFile(app.platform.BookDirectory()), onTheCd);
+        QCOMPARE(readBookFile(cd), onTheCd);
+        // From then on the saves go there without a word.
+        app.trigger("mnuFileSave");
+        QCOMPARE(app.platform.shown.size(), 1);
+    }
+
     void bookFolderThatCannotBeMadeIsReported()
     {
         MainWindowFixture app;

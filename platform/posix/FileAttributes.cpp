@@ -1,0 +1,107 @@
+#include "platform/posix/FileAttributes.h"
+
+#include "platform/SystemError.h"
+
+#include <cerrno>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr char AccessList[] = "system.posix_acl_access";
+
+bool isKept(const QByteArray &name)
+{
+    return name.startsWith("user.") || name.startsWith("security.") || name.startsWith("trusted.")
+           || name == AccessList;
+}
+
+// The size-then-read dance of the extended attribute calls, repeated while the value grows.
+template <typename Call>
+int readGrowing(QByteArray &into, Call call)
+{
+    for (;;) {
+        const ssize_t size = call(nullptr, 0);
+        if (size < 0)
+            return errno;
+        into.resize(qsizetype(size));
+        const ssize_t got = call(into.data(), size_t(into.size()));
+        if (got >= 0) {
+            into.truncate(qsizetype(got));
+            return 0;
+        }
+        if (errno != ERANGE)
+            return errno;
+    }
+}
+
+} // namespace
+
+int ReadAttributes(const QByteArray &path, const struct stat &status, FileAttributes &attributes)
+{
+    attributes = {};
+    attributes.mode = status.st_mode & 07777;
+    if (status.st_uid != ::geteuid() || status.st_gid != ::getegid()) {
+        attributes.owner = status.st_uid;
+        attributes.group = status.st_gid;
+    }
+    QByteArray names;
+    const char *file = path.constData();
+    if (const int error = readGrowing(names, [file](char *list, size_t size) { return ::listxattr(file, list, size); }))
+        return error == ENOTSUP ? 0 : error;
+    for (const QByteArray &name : names.split('\0')) {
+        if (!isKept(name))
+            continue;
+        QByteArray value;
+        const int error = readGrowing(value, [file, &name](char *into, size_t size) {
+            return ::getxattr(file, name.constData(), into, size);
+        });
+        if (error == ENODATA) // gone meanwhile
+            continue;
+        if (error)
+            return error;
+        attributes.extended.append({name, value});
+        attributes.hasAccessList = attributes.hasAccessList || name == AccessList;
+    }
+    return 0;
+}
+
+FileAttributes NewFileAttributes(const struct stat &folder)
+{
+    FileAttributes attributes;
+    if (::geteuid() == 0 && folder.st_uid != 0) {
+        attributes.owner = folder.st_uid;
+        attributes.group = folder.st_gid;
+    }
+    return attributes;
+}
+
+QString GiveAttributes(DurableFile::SystemCalls &calls, int file, const FileAttributes &attributes)
+{
+    // A file made in a set-group-ID folder may have the group already, which its writer may not give.
+    struct stat made {};
+    if (calls.fileStatus(file, &made) != 0)
+        return QStringLiteral("its owner and group could not be kept (%1)").arg(SystemErrorText(errno));
+    if (attributes.owner && (made.st_uid != *attributes.owner || made.st_gid != *attributes.group)
+        && calls.giveOwner(file, *attributes.owner, *attributes.group) != 0)
+        return QStringLiteral("its owner and group could not be kept (%1)").arg(SystemErrorText(errno));
+    if (calls.giveMode(file, attributes.mode) != 0)
+        return QStringLiteral("its permissions could not be kept (%1)").arg(SystemErrorText(errno));
+    if (!attributes.hasAccessList && ::fremovexattr(file, AccessList) != 0 && errno != ENODATA && errno != ENOTSUP)
+        return QStringLiteral("its access control list could not be kept (%1)").arg(SystemErrorText(errno));
+    for (const FileAttributes::Extended &attribute : attributes.extended) {
+        if (::fsetxattr(file, attribute.name.constData(), attribute.value.constData(), size_t(attribute.value.size()),
+                        0)
+            == 0)
+            continue;
+        const int error = errno;
+        // Security labels are the system's to give; a process that may not set them leaves the new file's own.
+        if (attribute.name.startsWith("security.") && (error == EPERM || error == EACCES || error == ENOTSUP))
+            continue;
+        if (attribute.name == AccessList)
+            return QStringLiteral("its access control list could not be kept (%1)").arg(SystemErrorText(error));
+        return QStringLiteral("its extended attribute \"%1\" could not be kept (%2)")
+            .arg(QString::fromUtf8(attribute.name), SystemErrorText(error));
+    }
+    return {};
+}
