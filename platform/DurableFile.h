@@ -10,33 +10,28 @@
 namespace DurableFile {
 
 // Replaces a file with new bytes, so that whatever happens at any moment (a full disk, a
-// crash, a power cut) the file holds either its old contents or the new ones, whole.
-//
-// The bytes go to a temporary file in the file's own folder, which is written to the last
-// byte, synced to disk, closed, and then renamed over the file; then the folder is synced,
-// so that the rename is on the disk too. Where the file system allows, the temporary file
-// has no name while it is written, so a crash leaves nothing behind; it is given one only
-// just before the rename. Elsewhere it is given a name from the start. Either name carries
-// a mark that proves it a writer's of this program, which no file a user makes and no copy
-// brought from elsewhere carries; each replacement first removes the marked files that a
-// crashed writer left, but never one that a running writer holds (writers keep a lock on
-// their temporary file), and never any other file.
-//
-// Replacements of files in one folder take turns: each holds a lock on the folder from
-// before it looks at what is there until its rename is done, so that a replacement that
-// expects a file sees what another copy of the program put there just before. A program
-// that does not take the lock is caught by the check of the file's identity alone.
-//
-// A link, or a chain of links, is followed to the file at its end, which gets the bytes;
-// the links stay as they are. A file that exists keeps its permissions and, where the
-// system allows, its owner and group; a new file may be read and written by its owner alone.
+// crash, a power cut, a killed program) the file holds either its old contents or the new
+// ones, whole. What every system's form guarantees (each form's file says how):
+// - The bytes go to a temporary file in the file's own folder, written whole and flushed to
+//   the disk before it takes the file's place in one step. A failed step leaves the file as
+//   it was and no temporary file behind.
+// - A temporary file that a killed writer left carries a mark (TemporaryName.h) that no file a
+//   user makes and no copy brought from elsewhere carries; a later replacement removes it,
+//   but never one that a running writer still holds, and never any other file.
+// - Copies of the program take turns to replace a file: a replacement that expects a file
+//   sees what another copy put there just before, and one that cannot have its turn within
+//   LockWaitSeconds writes nothing. A program that does not take turns is caught by the check
+//   of the file's identity just before the file is replaced.
+// - A link is followed to the file at its end, which gets the bytes; the link stays a link.
+// - A file that exists keeps who may read and write it, or is not replaced and the result
+//   says why; a new file may be read and written by its owner alone.
 struct Result
 {
     enum Kind {
         Replaced,            // the file holds the new bytes, on the disk
-        ReplacedUnconfirmed, // the file holds the new bytes, but the folder sync failed
+        ReplacedUnconfirmed, // the file holds the new bytes, but the system could not confirm they reached the disk
         ChangedMeanwhile,    // the file was not the expected one just before the rename; nothing written
-        Busy,                // another writer held the folder's lock for LockWaitSeconds; nothing written
+        Busy,                // another copy's turn lasted LockWaitSeconds; nothing written
         Failed,              // nothing written: the file is as it was, and no temporary file is left
     };
     Kind kind = Replaced;

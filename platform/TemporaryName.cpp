@@ -23,7 +23,7 @@ QString markOf(const QString &random, const FileIdentity &identity, const QStrin
     QCryptographicHash hash(QCryptographicHash::Sha256);
     hash.addData("Tavorine temporary file");
     hash.addData(random.toLatin1());
-    hash.addData(QByteArray::number(identity.device) + ':' + QByteArray::number(identity.inode) + '/');
+    hash.addData(QByteArray::number(identity.volume) + ':' + QByteArray::number(identity.fileIndex) + '/');
     hash.addData(fileName.toUtf8());
     return QString::fromLatin1(hash.result().left(MarkDigits / 2).toHex());
 }

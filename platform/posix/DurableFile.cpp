@@ -16,6 +16,16 @@
 #include <thread>
 #include <unistd.h>
 
+// How a replacement keeps its promises on POSIX systems. The temporary file has no name
+// while it is written where the file system allows it (O_TMPFILE), so a killed save leaves
+// nothing behind; elsewhere it is created under its marked name and locked (flock) by its
+// writer while it lives. It is written to the last byte, synced (fdatasync) and given the
+// file's mode, access control list, extended attributes, owner and group before it is
+// renamed over the file; then the folder is synced, so that the rename is on the disk too.
+// Copies take turns on a lock (flock) on the file's folder, held from before it looks at
+// what is there until the rename is done. Each link on the way to the file must belong to
+// root or to the owner of the file at its end.
+
 namespace DurableFile {
 
 int SystemCalls::createNew(const char *path)

@@ -15,6 +15,13 @@
 #include <cstring>
 #include <memory>
 
+// How a replacement keeps its promises on Windows. The temporary file is created hidden
+// under a name marked from its own identity, written, flushed (FlushFileBuffers) and given
+// the book's attributes and access list, then moved over the file in one step (MoveFileExW
+// with MOVEFILE_REPLACE_EXISTING and MOVEFILE_WRITE_THROUGH). Copies take turns on a mutex
+// named for the file, which the system gives up when a copy holding it is killed. Every
+// path reaches the system in its \\?\ form, so long paths work whatever the system's setting.
+
 namespace DurableFile {
 
 HANDLE SystemCalls::createNew(const wchar_t *path, DWORD attributes)

@@ -41,8 +41,8 @@ FileIdentity fileWrittenAt(qint64 modified)
 {
     FileIdentity identity;
     identity.exists = true;
-    identity.device = 1;
-    identity.inode = 2;
+    identity.volume = 1;
+    identity.fileIndex = 2;
     identity.size = 100;
     identity.modifiedNanoseconds = modified;
     return identity;

@@ -7,12 +7,12 @@
 
 namespace {
 
-FileIdentity identityOf(quint64 device, quint64 inode)
+FileIdentity identityOf(quint64 volume, quint64 fileIndex)
 {
     FileIdentity identity;
     identity.exists = true;
-    identity.device = device;
-    identity.inode = inode;
+    identity.volume = volume;
+    identity.fileIndex = fileIndex;
     return identity;
 }
 
