@@ -1,5 +1,6 @@
 #include "ContactsBench.h"
 
+#include "Measure.h"
 #include "SampleBook.h"
 
 #include "book/BookFile.h"
@@ -8,7 +9,6 @@
 #include "book/PhoneBookStore.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -19,41 +19,6 @@
 #include <functional>
 
 namespace {
-
-double elapsedMs(const std::function<void()> &work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return timer.nsecsElapsed() / 1e6;
-}
-
-struct Pair
-{
-    double measured = 1e300;
-    double limit = 1e300;
-};
-
-// Each the best of several runs, taken in turns.
-Pair bestOfPair(int runs, const std::function<void()> &work, const std::function<void()> &limitWork)
-{
-    Pair best;
-    for (int i = 0; i < runs; ++i) {
-        best.measured = std::min(best.measured, elapsedMs(work));
-        best.limit = std::min(best.limit, elapsedMs(limitWork));
-    }
-    return best;
-}
-
-bool report(const char *what, Pair pair, const char *limitName, double allowedRatio)
-{
-    const double ratio = pair.measured / pair.limit;
-    const bool within = ratio <= allowedRatio;
-    std::printf("%-16s %9.2f ms   %-44s %9.2f ms   ratio %5.2f (limit %.1f)  %s\n", what, pair.measured, limitName,
-                pair.limit, ratio, allowedRatio, within ? "ok" : "OVER LIMIT");
-    std::fflush(stdout);
-    return within;
-}
 
 long peakMemoryKiB()
 {
@@ -132,11 +97,11 @@ bool BenchContacts(const QString &program)
     bool allWithin = true;
 
     allWithin &= report("vCard export",
-                        bestOfPair(5, [&] {
+                        bestOfPair(5, [] {}, [&] {
                             const ExportedContacts exported = ExportContacts(book, ExchangeFormat::VCard);
                             if (!WriteExportFile(exportFile, exported.bytes).isEmpty())
                                 std::abort();
-                        }, [&] {
+                        }, [] {}, [&] {
                             if (!SaveBook(book, folder.path()).ok())
                                 std::abort();
                         }),
@@ -162,13 +127,13 @@ bool BenchContacts(const QString &program)
                     qlonglong(QFileInfo(csvFile).size()));
     }
 
-    Pair import = bestOfPair(5, [&] {
+    Pair import = bestOfPair(5, [] {}, [&] {
         PhoneBookStore into = freshBook();
         const ImportPlan plan = PlanImport(exportFile, into);
         if (!plan.error.isEmpty() || int(plan.entries.size()) != book.EntryCount())
             std::abort();
         ApplyImport(into, plan);
-    }, [&] { readLines(exportFile); });
+    }, [] {}, [&] { readLines(exportFile); });
     allWithin &= report("vCard import", import, "read the file whole, split into lines", 5.0);
 
     const double vobject = vobjectSeconds(exportFile) * 1000;

@@ -2,6 +2,7 @@
 // on a full book, and prints each as a ratio. Run by scripts/bench.sh; not part of the tests.
 
 #include "ContactsBench.h"
+#include "Measure.h"
 #include "SampleBook.h"
 
 #include "app/Startup.h"
@@ -14,7 +15,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QListView>
 #include <QProcess>
@@ -48,54 +48,6 @@ public:
 private:
     QString directory_;
 };
-
-double elapsedMs(const std::function<void()> &work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return timer.nsecsElapsed() / 1e6;
-}
-
-// The best of several runs, in milliseconds: the least disturbed by the rest of the machine.
-double bestOf(int runs, const std::function<void()> &setUp, const std::function<void()> &work)
-{
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        setUp();
-        best = std::min(best, elapsedMs(work));
-    }
-    return best;
-}
-
-// An operation and its limit, each the best of several runs taken in turns, so that both
-// meet the same moments of the shared machine.
-struct Pair
-{
-    double measured = 1e300;
-    double limit = 1e300;
-};
-Pair bestOfPair(int runs, const std::function<void()> &setUp, const std::function<void()> &work,
-                const std::function<void()> &limitSetUp, const std::function<void()> &limitWork)
-{
-    Pair best;
-    for (int i = 0; i < runs; ++i) {
-        setUp();
-        best.measured = std::min(best.measured, elapsedMs(work));
-        limitSetUp();
-        best.limit = std::min(best.limit, elapsedMs(limitWork));
-    }
-    return best;
-}
-
-bool report(const char *what, Pair pair, const char *limitName, double allowedRatio)
-{
-    const double ratio = pair.measured / pair.limit;
-    const bool within = ratio <= allowedRatio;
-    std::printf("%-16s %9.2f ms   %-44s %9.2f ms   ratio %5.2f (limit %.1f)  %s\n", what, pair.measured, limitName,
-                pair.limit, ratio, allowedRatio, within ? "ok" : "OVER LIMIT");
-    return within;
-}
 
 void record(const char *what, double milliseconds, const char *how)
 {

@@ -28,11 +28,23 @@ inline QStringList namesInFolder(const QString &directory)
                                      QDir::Name);
 }
 
+inline void writeFileBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write the test file %s", qPrintable(path));
+}
+
+// What the file at path holds, or "<missing>".
+inline QByteArray readFileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
 inline void writeBookFile(const QString &directory, const QByteArray &bytes)
 {
-    QFile file(bookPath(directory));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write the test book");
+    writeFileBytes(bookPath(directory), bytes);
 }
 
 // Puts the book file's last write a day back, as if another program had written it a while
@@ -48,8 +60,7 @@ inline void backDateBookFile(const QString &directory)
 
 inline QByteArray readBookFile(const QString &directory)
 {
-    QFile file(bookPath(directory));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    return readFileBytes(bookPath(directory));
 }
 
 // A text as the file stores it, in the code page (the system's ANSI code page by default).

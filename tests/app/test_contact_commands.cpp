@@ -53,19 +53,6 @@ QVector<PhoneEntry> entriesOfFile(const QByteArray &bytes)
     return entriesOf(book);
 }
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write the test file");
-}
-
 const QVector<QVector<QByteArray>> Book = {{"", "", "", ""},
                                            {"Smith, John", "\r\nAddress: 1 Elm St\r\n", "\r\nBirthDay: 5/17/1980\r\n",
                                             "\r\nHome Phone: 555 0100\r\n"},
@@ -97,7 +84,7 @@ private slots:
         QCOMPARE(run.out, "Exported 2 entries to contacts.vcf. Skipped 1 entry with an empty name and nothing but "
                           "untouched templates.\n");
         QCOMPARE(run.exitCode, 0);
-        QVERIFY(fileBytes(folder.filePath("contacts.vcf")).startsWith("BEGIN:VCARD\r\nVERSION:3.0\r\n"));
+        QVERIFY(readFileBytes(folder.filePath("contacts.vcf")).startsWith("BEGIN:VCARD\r\nVERSION:3.0\r\n"));
 
         run = runProgram({"--import", "contacts.vcf", "--book", "to/PhoneBook.dat"}, folder.path());
         QCOMPARE(run.err, "");
@@ -136,7 +123,7 @@ private slots:
         QCOMPARE(run.exitCode, 0);
         QFETCH(QByteArray, start);
         const QString file = arguments[arguments.indexOf("--export") + 1];
-        QVERIFY(fileBytes(folder.filePath(file)).startsWith(start));
+        QVERIFY(readFileBytes(folder.filePath(file)).startsWith(start));
     }
 
     // Every failure: exit 1, one line, and the book as it was.
@@ -170,7 +157,7 @@ private slots:
         QTemporaryDir folder;
         writeBookFile(folder.path(), bookFileBytes(Book));
         if (!file.isNull())
-            writeFile(folder.filePath("in.txt"), file);
+            writeFileBytes(folder.filePath("in.txt"), file);
         const Run run = runProgram(arguments << "--book" << ".", folder.path());
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(run.out, "");
@@ -185,7 +172,7 @@ private slots:
     void bookThatIsNoBook()
     {
         QTemporaryDir folder;
-        writeFile(folder.filePath("notes.txt"), "x");
+        writeFileBytes(folder.filePath("notes.txt"), "x");
         const Run run = runProgram({"--export", "x.vcf", "--book", "notes.txt"}, folder.path());
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(isOneErrorLine(run.err), qPrintable(run.err));

@@ -7,19 +7,6 @@
 
 namespace {
 
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write the test file");
-}
-
 const QByteArray TwoCards("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Doe, Jane\r\nTEL;TYPE=CELL:555 0101\r\nEND:VCARD\r\n"
                           "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Roe;Rick\r\nEMAIL:rick@example.com\r\nEND:VCARD\r\n");
 
@@ -59,7 +46,7 @@ private slots:
         QCOMPARE(app.platform.fileDialogs[0].filters,
                  (QStringList{"vCard (*.vcf)", "Google CSV (*.csv)", "Outlook CSV (*.csv)"}));
         const QString written = path + (filter.startsWith("vCard") ? ".vcf" : ".csv");
-        const QByteArray bytes = readFile(written);
+        const QByteArray bytes = readFileBytes(written);
         QFETCH(QByteArray, start);
         QVERIFY2(bytes.startsWith(start), bytes.left(80).constData());
         QVERIFY(bytes.contains("B phones"));
@@ -95,7 +82,7 @@ private slots:
         app.start({entry("A"), entry("Doe, Jane")});
         const QByteArray bookBefore = app.file();
         const QString path = app.platform.directory.filePath("in.vcf");
-        writeFile(path, TwoCards + "BEGIN:VCARD\r\nFN:A\r\nX-TAVORINE-PHONES:A phones\r\nX-TAVORINE-ADDRESS:A address\r\n"
+        writeFileBytes(path, TwoCards + "BEGIN:VCARD\r\nFN:A\r\nX-TAVORINE-PHONES:A phones\r\nX-TAVORINE-ADDRESS:A address\r\n"
                                    "X-TAVORINE-NOTES:A notes\r\nEND:VCARD\r\n");
         app.platform.chosenFile = path;
         app.trigger("mnuFileImport");
@@ -135,7 +122,7 @@ private slots:
         MainWindowFixture app;
         app.start({entry("A")});
         const QString path = app.platform.directory.filePath("greek.vcf");
-        writeFile(path, "BEGIN:VCARD\r\nFN:\xce\xa9mega\r\nEND:VCARD\r\n");
+        writeFileBytes(path, "BEGIN:VCARD\r\nFN:\xce\xa9mega\r\nEND:VCARD\r\n");
         app.platform.chosenFile = path;
         app.platform.answers = {answer};
         app.trigger("mnuFileImport");
@@ -163,7 +150,7 @@ private slots:
         app.window->lstNames->setCurrentRow(1);
         const QByteArray bookBefore = app.file();
         const QString path = app.platform.directory.filePath("bad.csv");
-        writeFile(path, bytes);
+        writeFileBytes(path, bytes);
         app.platform.chosenFile = path;
         app.trigger("mnuFileImport");
         QCOMPARE(app.platform.shown.size(), 1);
