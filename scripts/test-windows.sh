@@ -24,5 +24,8 @@ trap 'wineserver -k 2>/dev/null || true' EXIT
 ctest --test-dir build-windows --output-on-failure --timeout 300
 # Tavorine.exe's start against a bare Qt window, on the same Wine server: figures for the
 # record, which a busy machine slows alike and which fail nothing.
-bash bench/windows/start-under-wine.sh build-windows 7
+# The start under Wine is a figure for the record, not a test: a machine on which Wine shows
+# no window in time (a busy or headless one) gets a warning, and the run goes on.
+timeout 900 bash bench/windows/start-under-wine.sh build-windows 7 ||
+    echo "warning: the start under Wine could not be measured on this machine" >&2
 bash tests/windows/test_installer.sh "build-windows/Tavorine-$version-setup.exe" build-windows/Tavorine build-windows/installer-test
