@@ -23,9 +23,8 @@ wineserver -p </dev/null >/dev/null 2>&1
 trap 'wineserver -k 2>/dev/null || true' EXIT
 ctest --test-dir build-windows --output-on-failure --timeout 300
 # Tavorine.exe's start against a bare Qt window, on the same Wine server: figures for the
-# record, which a busy machine slows alike and which fail nothing.
-# The start under Wine is a figure for the record, not a test: a machine on which Wine shows
-# no window in time (a busy or headless one) gets a warning, and the run goes on.
+# record, which a busy machine slows alike. A machine on which Wine shows no window in time
+# gets a warning, and the run goes on to the setup program's test.
 timeout 900 bash bench/windows/start-under-wine.sh build-windows 7 ||
     echo "warning: the start under Wine could not be measured on this machine" >&2
 bash tests/windows/test_installer.sh "build-windows/Tavorine-$version-setup.exe" build-windows/Tavorine build-windows/installer-test
