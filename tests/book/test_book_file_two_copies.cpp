@@ -121,7 +121,7 @@ private slots:
     {
         // Both copies load the book, then save their changes with starts spread over
         // -18 to +18 ms of each other. TAVORINE_RACE_TRIALS sets how many times, and
-        // TAVORINE_RACE_SEED the seed of the spreads, which the test prints, so that a
+        // TAVORINE_RACE_SEED the seed of the start offsets, which the test prints, so that a
         // failing run can be run again.
         const int trials = qEnvironmentVariableIntValue("TAVORINE_RACE_TRIALS") > 0
                                ? qEnvironmentVariableIntValue("TAVORINE_RACE_TRIALS")
@@ -129,14 +129,14 @@ private slots:
         bool seedGiven = false;
         const quint32 givenSeed = qEnvironmentVariable("TAVORINE_RACE_SEED").toUInt(&seedGiven);
         const quint32 seed = seedGiven ? givenSeed : QRandomGenerator::global()->generate();
-        qInfo("the spreads' seed: TAVORINE_RACE_SEED=%u", seed);
-        QRandomGenerator spreads(seed);
+        qInfo("the start offsets' seed: TAVORINE_RACE_SEED=%u", seed);
+        QRandomGenerator startOffsets(seed);
         const QString directory = dir_->path();
         int silentLosses = 0;
         int asked = 0;
         for (int trial = 0; trial < trials; ++trial) {
             writeBookFile(directory, OldBook);
-            const int spreadMicroseconds = spreads.bounded(-18000, 18001);
+            const int spreadMicroseconds = startOffsets.bounded(-18000, 18001);
             int loaded[2];
             int start[2];
             QCOMPARE(pipe(loaded), 0);
