@@ -69,7 +69,6 @@ int exportContacts(const ContactCommand &command, const BookFolders &folders)
 int importContacts(const ContactCommand &command, const BookFolders &folders)
 {
     PhoneBookStore book = loadedBook(folders.readFrom);
-    const QString &directory = folders.saveTo;
     const ImportPlan plan = PlanImport(command.file, book);
     if (!plan.error.isEmpty())
         ExitWithError(plan.error);
@@ -87,15 +86,7 @@ int importContacts(const ContactCommand &command, const BookFolders &folders)
     }
     ApplyImport(book, plan);
     book.BookChanged = true;
-    const QString folderProblem = CreateBookDirectory(directory);
-    if (!folderProblem.isEmpty())
-        ExitWithError(QStringLiteral("The phone book could not be saved: the folder \"%1\" could not be created: %2; "
-                                     "nothing was imported.")
-                          .arg(QDir::toNativeSeparators(directory), folderProblem));
-    // A book read from a folder the user may not write is saved to its own: no book is expected there.
-    if (folders.readFrom != folders.saveTo)
-        book.BookFileIdentity = FileIdentity();
-    const BookFileResult saved = SaveBook(book, directory);
+    const BookFileResult saved = SaveBookInto(book, folders);
     if (saved.outcome == BookFileOutcome::ChangedOnDisk)
         ExitWithError(QStringLiteral("PhoneBook.dat was changed by another program while the contacts were read; "
                                      "nothing was imported."));

@@ -338,3 +338,15 @@ BookFileResult SaveBook(PhoneBookStore &book, const QString &directory,
                     .arg(describe(path), replaced.reason)};
     return {};
 }
+
+BookFileResult SaveBookInto(PhoneBookStore &book, const BookFolders &folders)
+{
+    const QString folderProblem = CreateBookDirectory(folders.saveTo);
+    if (!folderProblem.isEmpty())
+        return {BookFileOutcome::NotSaved,
+                QStringLiteral("The phone book could not be saved: the folder \"%1\" could not be created: %2.")
+                    .arg(QDir::toNativeSeparators(folders.saveTo), folderProblem)};
+    if (folders.readFrom != folders.saveTo)
+        book.BookFileIdentity = FileIdentity();
+    return SaveBook(book, folders.saveTo);
+}

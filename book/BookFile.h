@@ -77,3 +77,9 @@ BookFileResult LoadBook(PhoneBookStore &book, const QString &directory);
 // stay as they were.
 BookFileResult SaveBook(PhoneBookStore &book, const QString &directory,
                         const std::optional<FileIdentity> &agreedToReplace = std::nullopt);
+
+// Saves the book into folders.saveTo as SaveBook does, first making that folder where it is
+// missing. A book read from another folder (one the user may not write) is saved into its
+// own for the first time, so no book is expected there: one that appeared meanwhile counts
+// as ChangedOnDisk. A folder that cannot be made gives NotSaved with the system's reason.
+BookFileResult SaveBookInto(PhoneBookStore &book, const BookFolders &folders);

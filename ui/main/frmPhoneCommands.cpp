@@ -62,20 +62,10 @@ bool frmPhone::Save()
         if (!confirmUnstorableCharacters(entries))
             return false;
     }
-    // A book kept in the user's data folder makes that folder on its first save.
-    const QString folderProblem = CreateBookDirectory(bookDirectory_);
-    if (!folderProblem.isEmpty()) {
-        platform_.ShowMessage(this, QStringLiteral("The phone book could not be saved: the folder \"%1\" could not be "
-                                                   "created: %2.")
-                                        .arg(QDir::toNativeSeparators(bookDirectory_), folderProblem));
-        return false;
-    }
-    // A book read from a folder the user may not write is saved to its own for the first
-    // time: no book is expected there, and one that appeared meanwhile is asked about.
+    // A book kept in the user's data folder makes that folder on its first save; a book read
+    // from a folder the user may not write is saved into its own for the first time.
     const bool moving = readFrom_ != bookDirectory_;
-    if (moving)
-        book_.BookFileIdentity = FileIdentity();
-    BookFileResult result = SaveBook(book_, bookDirectory_);
+    BookFileResult result = SaveBookInto(book_, {readFrom_, bookDirectory_});
     // Another copy of the program, or a restored backup, wrote the file since this copy read
     // or wrote it; replacing it would lose that work without a word, so the user decides.
     while (result.outcome == BookFileOutcome::ChangedOnDisk) {
