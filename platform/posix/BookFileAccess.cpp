@@ -88,7 +88,7 @@ Opening openForReading(const QString &path)
     Opening opening;
     // The chain of links is followed here, once, and its end opened as no link, so that the
     // file whose owner the links are checked against is the file that is read.
-    const LinkChainEnd end = FollowLinkChain(name);
+    const LinkChainEnd end = FollowLinkChain(DurableFile::systemCalls(), name);
     if (end.error) {
         opening.error = systemError(end.error);
         return opening;
@@ -158,7 +158,7 @@ Creation createEmpty(const QString &path, FileIdentity &identity, SystemError &e
     const int slash = name.lastIndexOf('/');
     struct stat folder {};
     if (::stat(slash > 0 ? name.left(slash).constData() : slash == 0 ? "/" : ".", &folder) == 0) {
-        const QString notKept = GiveAttributes(DurableFile::systemCalls(), file, NewFileAttributes(folder));
+        const QString notKept = GiveAttributes(DurableFile::systemCalls(), file, NewFileAttributes(DurableFile::systemCalls(), folder));
         if (!notKept.isEmpty()) {
             ::close(file);
             ::unlink(name.constData());

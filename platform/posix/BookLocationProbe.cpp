@@ -114,7 +114,7 @@ QString CreateBookDirectory(const QString &directory)
         const int made = ::open(folder->constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (made < 0)
             return reason(errno);
-        FileAttributes attributes = NewFileAttributes(above);
+        FileAttributes attributes = NewFileAttributes(DurableFile::systemCalls(), above);
         attributes.mode = 0700;
         const QString notKept = GiveAttributes(DurableFile::systemCalls(), made, attributes);
         ::close(made);

@@ -13,6 +13,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
 
@@ -99,6 +100,36 @@ int SystemCalls::nameStatus(int directory, const char *name, struct stat *into)
     return ::fstatat(directory, name, into, AT_SYMLINK_NOFOLLOW);
 }
 
+int SystemCalls::linkStatus(const char *path, struct stat *into)
+{
+    return ::lstat(path, into);
+}
+
+ssize_t SystemCalls::readLink(const char *path, char *into, size_t size)
+{
+    return ::readlink(path, into, size);
+}
+
+ssize_t SystemCalls::listAttributes(const char *path, char *into, size_t size)
+{
+    return ::listxattr(path, into, size);
+}
+
+ssize_t SystemCalls::readAttribute(const char *path, const char *name, char *into, size_t size)
+{
+    return ::getxattr(path, name, into, size);
+}
+
+int SystemCalls::giveAttribute(int file, const char *name, const char *value, size_t size)
+{
+    return ::fsetxattr(file, name, value, size, 0);
+}
+
+int SystemCalls::removeAttribute(int file, const char *name)
+{
+    return ::fremovexattr(file, name);
+}
+
 int SystemCalls::giveOwner(int file, uid_t owner, gid_t group)
 {
     return ::fchown(file, owner, group);
@@ -154,6 +185,16 @@ int SystemCalls::remove(int directory, const char *name)
 int SystemCalls::syncDirectory(int directory)
 {
     return ::fsync(directory);
+}
+
+uid_t SystemCalls::effectiveUser()
+{
+    return ::geteuid();
+}
+
+gid_t SystemCalls::effectiveGroup()
+{
+    return ::getegid();
 }
 
 qint64 SystemCalls::steadyNanoseconds()
@@ -407,7 +448,7 @@ void useSystemCallsForTesting(SystemCalls *replacement)
 
 Result replace(const QString &path, const QByteArray &bytes, const std::optional<FileIdentity> &expected)
 {
-    const LinkChainEnd end = FollowLinkChain(SystemPath(path));
+    const LinkChainEnd end = FollowLinkChain(*calls, SystemPath(path));
     if (end.error)
         return failure(end.error);
     const QByteArray &target = end.path;
@@ -436,16 +477,16 @@ Result replace(const QString &path, const QByteArray &bytes, const std::optional
         return failure(errno);
     FileAttributes attributes;
     if (exists) {
-        if (const int error = ReadAttributes(target, existing, attributes))
+        if (const int error = ReadAttributes(*calls, target, existing, attributes))
             return failure(error);
     } else {
         struct stat folder {};
         if (calls->fileStatus(directory.fd, &folder) != 0)
             return failure(errno);
-        attributes = NewFileAttributes(folder);
+        attributes = NewFileAttributes(*calls, folder);
     }
     // The links may have changed since the book was read; each save checks them again.
-    const uid_t endOwner = exists ? existing.st_uid : attributes.owner.value_or(::geteuid());
+    const uid_t endOwner = exists ? existing.st_uid : attributes.owner.value_or(calls->effectiveUser());
     if (const LinkChainEnd::Link *link = end.untrustedLink(uint(endOwner)))
         return refusal(QStringLiteral("it is reached through the link \"%1\" to \"%2\", which belongs neither to the "
                                       "owner of the file it leads to nor to the administrator (root), so nothing has "

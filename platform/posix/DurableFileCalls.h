@@ -1,9 +1,10 @@
 #pragma once
 
-// The POSIX system calls of a replacement (DurableFile.h), and of creating a missing book
-// (BookFileAccess.h), one step each, so that tests can make any of them fail or do something
-// in between; and the clock of the wait for the folder's lock, so that tests need not wait
-// it out. Each call returns what its system call returns, with errno set.
+// The POSIX system calls of a replacement (DurableFile.h), of creating a missing book
+// (BookFileAccess.h) and of the walk along the book's links, one step each, so that tests
+// can make any of them fail or do something in between; who the process acts as, so that
+// tests can act as another user; and the clock of the wait for the folder's lock, so that
+// tests need not wait it out. Each call returns what its system call returns, with errno set.
 
 #include <QByteArrayList>
 #include <QtGlobal>
@@ -30,6 +31,12 @@ public:
     virtual int lockFile(int file);                          // a writer's lock on its temporary file, without waiting
     virtual int fileStatus(int file, struct stat *into);
     virtual int nameStatus(int directory, const char *name, struct stat *into); // the name itself, no link followed
+    virtual int linkStatus(const char *path, struct stat *into);                 // the name itself, no link followed
+    virtual ssize_t readLink(const char *path, char *into, size_t size);
+    virtual ssize_t listAttributes(const char *path, char *into, size_t size); // extended attributes' names
+    virtual ssize_t readAttribute(const char *path, const char *name, char *into, size_t size);
+    virtual int giveAttribute(int file, const char *name, const char *value, size_t size);
+    virtual int removeAttribute(int file, const char *name);
     virtual int giveOwner(int file, uid_t owner, gid_t group);
     virtual int giveMode(int file, mode_t mode);
     virtual ssize_t write(int file, const char *data, size_t size);
@@ -40,6 +47,10 @@ public:
     virtual int rename(int directory, const char *from, const char *to);
     virtual int remove(int directory, const char *name);
     virtual int syncDirectory(int directory);
+
+    // The user and group the process acts as.
+    virtual uid_t effectiveUser();
+    virtual gid_t effectiveGroup();
 
     // The clock of the wait for the folder's lock: a steady time in nanoseconds, and a pause.
     virtual qint64 steadyNanoseconds();

@@ -3,8 +3,6 @@
 #include "platform/SystemError.h"
 
 #include <cerrno>
-#include <sys/xattr.h>
-#include <unistd.h>
 
 namespace {
 
@@ -37,24 +35,25 @@ int readGrowing(QByteArray &into, Call call)
 
 } // namespace
 
-int ReadAttributes(const QByteArray &path, const struct stat &status, FileAttributes &attributes)
+int ReadAttributes(DurableFile::SystemCalls &calls, const QByteArray &path, const struct stat &status,
+                   FileAttributes &attributes)
 {
     attributes = {};
     attributes.mode = status.st_mode & 07777;
-    if (status.st_uid != ::geteuid() || status.st_gid != ::getegid()) {
+    if (status.st_uid != calls.effectiveUser() || status.st_gid != calls.effectiveGroup()) {
         attributes.owner = status.st_uid;
         attributes.group = status.st_gid;
     }
     QByteArray names;
     const char *file = path.constData();
-    if (const int error = readGrowing(names, [file](char *list, size_t size) { return ::listxattr(file, list, size); }))
+    if (const int error = readGrowing(names, [&](char *list, size_t size) { return calls.listAttributes(file, list, size); }))
         return error == ENOTSUP ? 0 : error;
     for (const QByteArray &name : names.split('\0')) {
         if (!isKept(name))
             continue;
         QByteArray value;
-        const int error = readGrowing(value, [file, &name](char *into, size_t size) {
-            return ::getxattr(file, name.constData(), into, size);
+        const int error = readGrowing(value, [&](char *into, size_t size) {
+            return calls.readAttribute(file, name.constData(), into, size);
         });
         if (error == ENODATA) // gone meanwhile
             continue;
@@ -66,10 +65,10 @@ int ReadAttributes(const QByteArray &path, const struct stat &status, FileAttrib
     return 0;
 }
 
-FileAttributes NewFileAttributes(const struct stat &folder)
+FileAttributes NewFileAttributes(DurableFile::SystemCalls &calls, const struct stat &folder)
 {
     FileAttributes attributes;
-    if (::geteuid() == 0 && folder.st_uid != 0) {
+    if (calls.effectiveUser() == 0 && folder.st_uid != 0) {
         attributes.owner = folder.st_uid;
         attributes.group = folder.st_gid;
     }
@@ -87,11 +86,11 @@ QString GiveAttributes(DurableFile::SystemCalls &calls, int file, const FileAttr
         return QStringLiteral("its owner and group could not be kept (%1)").arg(SystemErrorText(errno));
     if (calls.giveMode(file, attributes.mode) != 0)
         return QStringLiteral("its permissions could not be kept (%1)").arg(SystemErrorText(errno));
-    if (!attributes.hasAccessList && ::fremovexattr(file, AccessList) != 0 && errno != ENODATA && errno != ENOTSUP)
+    if (!attributes.hasAccessList && calls.removeAttribute(file, AccessList) != 0 && errno != ENODATA && errno != ENOTSUP)
         return QStringLiteral("its access control list could not be kept (%1)").arg(SystemErrorText(errno));
     for (const FileAttributes::Extended &attribute : attributes.extended) {
-        if (::fsetxattr(file, attribute.name.constData(), attribute.value.constData(), size_t(attribute.value.size()),
-                        0)
+        if (calls.giveAttribute(file, attribute.name.constData(), attribute.value.constData(),
+                               size_t(attribute.value.size()))
             == 0)
             continue;
         const int error = errno;

@@ -32,17 +32,18 @@ struct FileAttributes
 
 // The attributes of the file at path, which status describes (links followed). Returns 0 or
 // the system's error number; a file system without extended attributes has none.
-int ReadAttributes(const QByteArray &path, const struct stat &status, FileAttributes &attributes);
+int ReadAttributes(DurableFile::SystemCalls &calls, const QByteArray &path, const struct stat &status,
+                   FileAttributes &attributes);
 
 // The attributes of a new file made by this process in a folder that status describes. A
 // file that root makes in another user's folder belongs to that user, as if they had made it
 // (root running with a user's HOME, as sudo without -H leaves it); elsewhere a new file is
 // the writer's own. Either way it may be read and written by its owner alone.
-FileAttributes NewFileAttributes(const struct stat &folder);
+FileAttributes NewFileAttributes(DurableFile::SystemCalls &calls, const struct stat &folder);
 
 // Gives the open file the attributes, the owner first, since a change of owner clears the
 // set-user-ID and set-group-ID bits; an access control list that the file took from its
 // folder goes when the attributes have none. Extended attributes in security.* are kept where
 // the process may set them. Returns an empty string, or why an attribute could not be kept,
-// as a phrase. The owner and the mode are given through the save's system calls.
+// as a phrase.
 QString GiveAttributes(DurableFile::SystemCalls &calls, int file, const FileAttributes &attributes);

@@ -2,10 +2,8 @@
 
 #include <cerrno>
 #include <climits>
-#include <sys/stat.h>
-#include <unistd.h>
 
-LinkChainEnd FollowLinkChain(const QByteArray &path)
+LinkChainEnd FollowLinkChain(DurableFile::SystemCalls &calls, const QByteArray &path)
 {
     // The kernel gives up on chains longer than this too.
     constexpr int MostLinks = 40;
@@ -13,7 +11,7 @@ LinkChainEnd FollowLinkChain(const QByteArray &path)
     end.path = path;
     for (int followed = 0; followed <= MostLinks; ++followed) {
         struct stat status {};
-        if (::lstat(end.path.constData(), &status) != 0) {
+        if (calls.linkStatus(end.path.constData(), &status) != 0) {
             if (errno != ENOENT && errno != ENOTDIR)
                 end.error = errno;
             return end;
@@ -21,7 +19,7 @@ LinkChainEnd FollowLinkChain(const QByteArray &path)
         if (!S_ISLNK(status.st_mode))
             return end;
         char target[PATH_MAX];
-        const ssize_t size = ::readlink(end.path.constData(), target, sizeof target);
+        const ssize_t size = calls.readLink(end.path.constData(), target, sizeof target);
         if (size < 0 || size == ssize_t(sizeof target)) {
             end.error = size < 0 ? errno : ENAMETOOLONG;
             return end;

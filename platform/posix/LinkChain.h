@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/posix/DurableFileCalls.h"
+
 #include <QByteArray>
 #include <QVector>
 
@@ -27,4 +29,4 @@ struct LinkChainEnd
     // maker could have written the file at its end themselves.
     const Link *untrustedLink(uint endOwner) const;
 };
-LinkChainEnd FollowLinkChain(const QByteArray &path);
+LinkChainEnd FollowLinkChain(DurableFile::SystemCalls &calls, const QByteArray &path);

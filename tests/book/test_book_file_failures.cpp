@@ -68,6 +68,8 @@ class TestBookFileFailures : public QObject
     {
         if (step == SaveStep::GiveMode)
             return QStringLiteral("its permissions could not be kept (%1)").arg(SystemErrorText(error));
+        if (step == SaveStep::RemoveAttribute)
+            return QStringLiteral("its access control list could not be kept (%1)").arg(SystemErrorText(error));
         if (step == SaveStep::FileStatus && unnamedFiles)
             return QStringLiteral("its owner and group could not be kept (%1)").arg(SystemErrorText(error));
         return SystemErrorText(error);
@@ -117,6 +119,14 @@ private slots:
             row("the new file or its folder cannot be looked at") << SaveStep::FileStatus << EIO << 0 << O::NotSaved;
             row("the new file cannot be given the book's mode") << SaveStep::GiveMode << EPERM << 0 << O::NotSaved;
             row("no descriptor left to keep the lock") << SaveStep::Duplicate << EMFILE << 0 << O::NotSaved;
+            row("a name on the way to the book cannot be looked at") << SaveStep::LinkStatus << EACCES << 0
+                                                                     << O::NotSaved;
+            row("the book's extended attributes cannot be listed") << SaveStep::ListAttributes << EIO << 0
+                                                                   << O::NotSaved;
+            row("a file system without extended attributes") << SaveStep::ListAttributes << ENOTSUP << 0 << O::Done;
+            row("the folder's access control list cannot be taken off the new file")
+                << SaveStep::RemoveAttribute << EPERM << 0 << O::NotSaved;
+            row("a file system without access control lists") << SaveStep::RemoveAttribute << ENOTSUP << 0 << O::Done;
             if (unnamed)
                 row("the system will not name the file: a named one instead") << SaveStep::GiveName << ENOENT << 0
                                                                                << O::Done;

@@ -9,6 +9,7 @@
 #include "Unprivileged.h"
 
 #include "platform/BookLocation.h"
+#include "platform/SystemError.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -68,6 +69,8 @@ constexpr quint32 NoId = 0xFFFFFFFF;
 enum : quint32 { UserObject = 0x01, NamedUser = 0x02, GroupObject = 0x04, Mask = 0x10, Other = 0x20 };
 
 } // namespace
+
+Q_DECLARE_METATYPE(SaveStep)
 
 class TestBookFilePrivacy : public QObject
 {
@@ -173,6 +176,51 @@ private slots:
         QCOMPARE(attributeOf(path, "system.posix_acl_access"), listBefore);
         QCOMPARE(attributeOf(path, "user.xdg.origin.url"), QByteArray("https://example.org/"));
         QCOMPARE(statusOf(path).st_mode & 07777, modeBefore);
+    }
+
+    void aBookWhoseAttributesOrLinkCannotBeReadOrGivenIsNotReplaced_data()
+    {
+        QTest::addColumn<SaveStep>("step");
+        QTest::addColumn<bool>("throughLink");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("an extended attribute cannot be read") << SaveStep::ReadAttribute << false << SystemErrorText(EIO);
+        QTest::newRow("an extended attribute cannot be given")
+            << SaveStep::GiveAttribute << false
+            << QStringLiteral("its extended attribute \"user.xdg.origin.url\" could not be kept (%1)").arg(SystemErrorText(EIO));
+        QTest::newRow("the link to the book cannot be read") << SaveStep::ReadLink << true << SystemErrorText(EIO);
+    }
+    void aBookWhoseAttributesOrLinkCannotBeReadOrGivenIsNotReplaced()
+    {
+        QFETCH(SaveStep, step);
+        QFETCH(bool, throughLink);
+        QFETCH(QString, reason);
+        QTemporaryDir elsewhere;
+        const QString bookFolder = throughLink ? elsewhere.path() : dir_->path();
+        const QByteArray old = bookFileBytes({{"Kept", "", "", ""}});
+        writeBookFile(bookFolder, old);
+        if (throughLink)
+            QVERIFY(QFile::link(bookPath(bookFolder), bookPath(dir_->path())));
+        if (::setxattr(QFile::encodeName(bookPath(bookFolder)).constData(), "user.xdg.origin.url", "https://example.org/",
+                       20, 0)
+            != 0)
+            QSKIP("the file system of the temporary folder has no extended attributes");
+        PhoneBookStore book;
+        QVERIFY(LoadBook(book, dir_->path()).ok());
+        QVERIFY(book.AppendEntry({"New", "", "", ""}));
+        book.BookChanged = true;
+        BookFileResult saved;
+        {
+            FaultySystemCalls system;
+            system.failures[step] = EIO;
+            saved = SaveBook(book, dir_->path());
+        }
+        QCOMPARE(saved.outcome, BookFileOutcome::NotSaved);
+        QCOMPARE(saved.error, QStringLiteral("The phone book could not be saved to \"%1\": %2.")
+                                  .arg(QDir::toNativeSeparators(bookPath(dir_->path())), reason));
+        QVERIFY(book.BookChanged);
+        QCOMPARE(readBookFile(bookFolder), old);
+        QCOMPARE(attributeOf(bookPath(bookFolder), "user.xdg.origin.url"), QByteArray("https://example.org/"));
+        QCOMPARE(namesInFolder(bookFolder), QStringList{BookFileName});
     }
 
     void aBookKeepsNoAccessListItsFolderWouldGiveIt()

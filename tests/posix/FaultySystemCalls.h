@@ -19,8 +19,8 @@
 
 enum class SaveStep {
     CreateNew, OpenDirectory, LockDirectory, Status, MayWrite, ListDirectory, OpenLeftover, OpenUnnamed, OpenNamed,
-    LockFile, FileStatus, NameStatus, GiveOwner, GiveMode, Write, SyncData, Duplicate, Close, GiveName,
-    Rename, Remove, SyncDirectory
+    LockFile, FileStatus, NameStatus, LinkStatus, ReadLink, ListAttributes, ReadAttribute, GiveAttribute,
+    RemoveAttribute, GiveOwner, GiveMode, Write, SyncData, Duplicate, Close, GiveName, Rename, Remove, SyncDirectory
 };
 
 class FaultySystemCalls : public DurableFile::SystemCalls
@@ -88,6 +88,30 @@ public:
     int nameStatus(int directory, const char *name, struct stat *into) override
     {
         return run(SaveStep::NameStatus, [&] { return SystemCalls::nameStatus(directory, name, into); });
+    }
+    int linkStatus(const char *path, struct stat *into) override
+    {
+        return run(SaveStep::LinkStatus, [&] { return SystemCalls::linkStatus(path, into); });
+    }
+    ssize_t readLink(const char *path, char *into, size_t size) override
+    {
+        return run(SaveStep::ReadLink, [&] { return SystemCalls::readLink(path, into, size); });
+    }
+    ssize_t listAttributes(const char *path, char *into, size_t size) override
+    {
+        return run(SaveStep::ListAttributes, [&] { return SystemCalls::listAttributes(path, into, size); });
+    }
+    ssize_t readAttribute(const char *path, const char *name, char *into, size_t size) override
+    {
+        return run(SaveStep::ReadAttribute, [&] { return SystemCalls::readAttribute(path, name, into, size); });
+    }
+    int giveAttribute(int file, const char *name, const char *value, size_t size) override
+    {
+        return run(SaveStep::GiveAttribute, [&] { return SystemCalls::giveAttribute(file, name, value, size); });
+    }
+    int removeAttribute(int file, const char *name) override
+    {
+        return run(SaveStep::RemoveAttribute, [&] { return SystemCalls::removeAttribute(file, name); });
     }
     int giveOwner(int file, uid_t owner, gid_t group) override
     {
