@@ -6,7 +6,6 @@
 #include "platform/SystemError.h"
 
 #include <QDir>
-#include <QThread>
 
 #include <algorithm>
 #include <new>
@@ -203,7 +202,7 @@ BookFileResult loadFile(PhoneBookStore &book, const QString &path)
                                              "it. Nothing has been loaded. Close that program, or wait until it has "
                                              "finished, and start Tavorine again."));
         if (attempt > 0)
-            QThread::msleep(PauseBetweenReadsMs * attempt);
+            BookFileAccess::pauseBeforeReadingAgain(PauseBetweenReadsMs * attempt);
         Opening opening = BookFileAccess::openForReading(path);
         if (opening.outcome == Opening::Missing) {
             // The book is fresh, and an empty file is left in its place; when the file

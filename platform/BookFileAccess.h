@@ -73,6 +73,10 @@ enum class Creation { Created, AlreadyThere, Failed };
 // link in the way). With Created, identity is the new file's; with Failed, error says why.
 Creation createEmpty(const QString &path, FileIdentity &identity, SystemError &error);
 
+// Waits before the reader reads again a file that changed while it was read, so that its
+// writer can finish; through the save's seam, so that tests need not wait.
+void pauseBeforeReadingAgain(int milliseconds);
+
 // Makes openForReading() hand each file it opens to wrap and return what wrap returns,
 // so that a test can stand between the reader and the file; an empty function ends it.
 using FileWrapper = std::function<std::unique_ptr<ReadableFile>(std::unique_ptr<ReadableFile>)>;

@@ -11,7 +11,6 @@
 #include <QFile>
 
 #include <cerrno>
-#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,11 +38,6 @@ FileKind kindOf(mode_t mode)
     return FileKind::Other;
 }
 
-qint64 nanoseconds(const timespec &time)
-{
-    return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
-}
-
 class DescriptorFile : public ReadableFile
 {
 public:
@@ -54,11 +48,10 @@ public:
 
     std::optional<FileIdentity> identity(int quietMilliseconds) override
     {
-        return QuietIdentity([this] { return IdentityOfOpenFile(descriptor_); }, [] {
-            timespec now{};
-            ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
-            return nanoseconds(now);
-        }, quietMilliseconds);
+        DurableFile::SystemCalls &calls = DurableFile::systemCalls();
+        return QuietIdentity([this] { return IdentityOfOpenFile(descriptor_); },
+                             [&calls] { return calls.fileClockNanoseconds(); }, quietMilliseconds,
+                             [&calls](qint64 nanoseconds) { calls.pause(int((nanoseconds + 999999) / 1000000)); });
     }
 
     qint64 readAt(qint64 offset, char *into, qint64 size, SystemError &error) override
@@ -169,6 +162,11 @@ Creation createEmpty(const QString &path, FileIdentity &identity, SystemError &e
     identity = IdentityOfOpenFile(file);
     ::close(file);
     return Creation::Created;
+}
+
+void pauseBeforeReadingAgain(int milliseconds)
+{
+    DurableFile::systemCalls().pause(milliseconds);
 }
 
 void wrapOpenedFilesForTesting(FileWrapper wrap)

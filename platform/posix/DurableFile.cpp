@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/xattr.h>
+#include <ctime>
 #include <thread>
 #include <unistd.h>
 
@@ -201,6 +202,14 @@ qint64 SystemCalls::steadyNanoseconds()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+qint64 SystemCalls::fileClockNanoseconds()
+{
+    // The coarse clock is the one that stamps the files; a finer one may run ahead of it.
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
 void SystemCalls::pause(int milliseconds)

@@ -3,8 +3,8 @@
 // The POSIX system calls of a replacement (DurableFile.h), of creating a missing book
 // (BookFileAccess.h) and of the walk along the book's links, one step each, so that tests
 // can make any of them fail or do something in between; who the process acts as, so that
-// tests can act as another user; and the clock of the wait for the folder's lock, so that
-// tests need not wait it out. Each call returns what its system call returns, with errno set.
+// tests can act as another user; and the clocks of the waits for the folder's lock and for a
+// file to be left alone, so that tests need not wait them out. Each call returns what its system call returns, with errno set.
 
 #include <QByteArrayList>
 #include <QtGlobal>
@@ -52,8 +52,10 @@ public:
     virtual uid_t effectiveUser();
     virtual gid_t effectiveGroup();
 
-    // The clock of the wait for the folder's lock: a steady time in nanoseconds, and a pause.
+    // The clocks of the waits: a steady time in nanoseconds for the folder's lock, the time
+    // of day with which the system stamps the files it writes, and a pause.
     virtual qint64 steadyNanoseconds();
+    virtual qint64 fileClockNanoseconds();
     virtual void pause(int milliseconds);
 };
 

@@ -160,6 +160,11 @@ Creation createEmpty(const QString &path, FileIdentity &identity, SystemError &e
     return Creation::Created;
 }
 
+void pauseBeforeReadingAgain(int milliseconds)
+{
+    ::Sleep(DWORD(milliseconds));
+}
+
 void wrapOpenedFilesForTesting(FileWrapper wrap)
 {
     wrapper = std::move(wrap);
