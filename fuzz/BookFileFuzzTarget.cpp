@@ -1,31 +1,46 @@
 // Fuzzes the book's file code itself: LoadBook, SaveBook and the store's AppendEntry,
 // RemoveEntryAt and SortByName, run on a book file on a tmpfs (/dev/shm when there is one),
-// with another program writing the file now and then; after every step the store, the
-// file and the answers are checked against a small model of the format (BookModel.h).
+// with another program changing the file now and then and the file system answering as the
+// input chooses (ChosenAnswers.h); after every step the store, the file, the folder and the
+// answers are checked against a small model of the format (BookModel.h).
 //
 // An input is the first book file (a 16-bit length and that many bytes), then steps, each a
-// byte that picks it and the bytes it takes: Append (four texts, each a length byte and
-// that many bytes), Remove (an index byte), Sort, Save, Load, Write, another program's
-// write of the file (a 16-bit length and that many bytes), Delete, another program's
-// removal of the file, and Fail (a step byte and an error byte), which makes one system
-// call of the next save give the system's answer that the input chooses: a failure, a file
-// system without unnamed files or without locks.
+// byte that picks it and the bytes it takes:
+//   Append     four texts, each a length byte and that many bytes
+//   Remove     an index byte
+//   Sort, Save, Load
+//   Write      another program's write of the file: a 16-bit length and that many bytes
+//   Delete     another program's removal of the file
+//   Fail       a call byte and an error byte: every such call of the next save or load fails
+//   Read       an answer byte: how the next load's file reads (and, for a write during the
+//              read, a 16-bit length and that many bytes)
+//   Link       a byte: the book becomes a link to another file, the links seem another
+//              user's, or the file at the link's end goes
+//   Strange    a byte: a folder or a named pipe in the book's place
+//   Leftover   a byte: a temporary file of a killed writer, of a writer still at work, or
+//              one whose mark is not this folder's
+//   Unstorable whether the book's texts can all be stored, and an added one that cannot
 
 #include "BookModel.h"
+#include "ChosenAnswers.h"
 #include "FuzzCheck.h"
 
 #include "book/BookFile.h"
-#include "platform/posix/DurableFileCalls.h"
+#include "book/BookFormat.h"
+#include "platform/TemporaryName.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <cerrno>
 #include <cstdint>
 #include <iterator>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -61,18 +76,49 @@ const QString &folder()
     return path;
 }
 
+// The file that the book becomes a link to, beside it.
+const QString LinkTargetName = QStringLiteral("Book target.dat");
+
+QByteArray systemPath(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+// What is at path itself, no link followed: a file, a link, a folder, a named pipe or nothing.
+bool isThere(const QString &path)
+{
+    struct stat status {};
+    return ::lstat(systemPath(path).constData(), &status) == 0;
+}
+
+bool isOrdinaryOrNothing(const QString &path)
+{
+    struct stat status {};
+    return ::stat(systemPath(path).constData(), &status) != 0 || S_ISREG(status.st_mode);
+}
+
 // Puts the file's last change well in the past, each time at another moment, as a file
 // left alone: the reader then has no reason to wait for a writer to finish.
 void leaveAlone(const QString &path)
 {
     static qint64 moment = 1000000000;
     const timespec times[2] = {{0, UTIME_OMIT}, {time_t(++moment), 0}};
-    FuzzCheck(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0, "the file's time is set back");
+    FuzzCheck(::utimensat(AT_FDCWD, systemPath(path).constData(), times, 0) == 0, "the file's time is set back");
 }
 
-// Another program writes the file.
+// Another program removes what is at path, whatever it is.
+void removeAsAnotherProgram(const QString &path)
+{
+    const QByteArray name = systemPath(path);
+    FuzzCheck(::unlink(name.constData()) == 0 || errno == ENOENT || (errno == EISDIR && ::rmdir(name.constData()) == 0),
+              "another program removes the file");
+}
+
+// Another program writes the file (through the link, where the book is one).
 void writeAsAnotherProgram(const QString &path, const QByteArray &bytes)
 {
+    if (!isOrdinaryOrNothing(path))
+        removeAsAnotherProgram(path);
     QFile file(path);
     FuzzCheck(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size(),
               "another program writes the file");
@@ -80,9 +126,11 @@ void writeAsAnotherProgram(const QString &path, const QByteArray &bytes)
     leaveAlone(path);
 }
 
-// The file's bytes; null when there is no file.
+// The file's bytes; null when there is no ordinary file.
 QByteArray fileBytes(const QString &path)
 {
+    if (!isOrdinaryOrNothing(path))
+        return {};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
@@ -90,129 +138,225 @@ QByteArray fileBytes(const QString &path)
     return bytes.isNull() ? QByteArray("") : bytes;
 }
 
-// The steps of a save whose system call the input may answer.
-enum class Step { OpenDirectory, LockDirectory, OpenUnnamed, OpenNamed, Write, SyncData, Close, GiveName, Rename,
-                  SyncDirectory, Count };
-
-// Gives one step of the next save the answer the input chose; every other call is the real one.
-class ChosenAnswers : public DurableFile::SystemCalls
+// What the folder holds beside the book and the file it may be a link to.
+QSet<QString> namesBeside()
 {
-public:
-    ChosenAnswers() { DurableFile::useSystemCallsForTesting(this); }
-    ~ChosenAnswers() override { DurableFile::useSystemCallsForTesting(nullptr); }
-    ChosenAnswers(const ChosenAnswers &) = delete;
-    ChosenAnswers &operator=(const ChosenAnswers &) = delete;
+    QStringList names = QDir(folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    names.removeAll(BookFileName);
+    names.removeAll(LinkTargetName);
+    return {names.cbegin(), names.cend()};
+}
 
-    std::optional<Step> failing;
-    int error = 0;
+// What an input leaves in the folder goes with it: the files it made and the locks it holds.
+struct Folder
+{
+    QVector<int> heldLeftovers; // the descriptors of writers still at work
+    QSet<QString> kept;         // leftovers that no save may remove: a writer's at work, another folder's
 
-    int openDirectory(const char *path) override
+    Folder()
     {
-        return answer(Step::OpenDirectory, [&] { return SystemCalls::openDirectory(path); });
+        for (const QString &name :
+             QDir(folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+            removeAsAnotherProgram(QDir(folder()).filePath(name));
     }
-    int lockDirectory(int directory) override
+    ~Folder()
     {
-        return answer(Step::LockDirectory, [&] { return SystemCalls::lockDirectory(directory); });
+        for (const int file : heldLeftovers)
+            ::close(file);
     }
-    int openUnnamed(int directory) override
-    {
-        return answer(Step::OpenUnnamed, [&] { return SystemCalls::openUnnamed(directory); });
-    }
-    int openNamed(int directory, const char *name) override
-    {
-        return answer(Step::OpenNamed, [&] { return SystemCalls::openNamed(directory, name); });
-    }
-    ssize_t write(int file, const char *data, size_t size) override
-    {
-        return answer(Step::Write, [&] { return SystemCalls::write(file, data, size); });
-    }
-    int syncData(int file) override
-    {
-        return answer(Step::SyncData, [&] { return SystemCalls::syncData(file); });
-    }
-    int close(int file) override
-    {
-        // The descriptor is gone also when the close reports a failure, as on Linux.
-        const int closed = SystemCalls::close(file);
-        return answer(Step::Close, [&] { return closed; });
-    }
-    int giveName(int unnamedFile, int directory, const char *name) override
-    {
-        return answer(Step::GiveName, [&] { return SystemCalls::giveName(unnamedFile, directory, name); });
-    }
-    int rename(int directory, const char *from, const char *to) override
-    {
-        return answer(Step::Rename, [&] { return SystemCalls::rename(directory, from, to); });
-    }
-    int syncDirectory(int directory) override
-    {
-        return answer(Step::SyncDirectory, [&] { return SystemCalls::syncDirectory(directory); });
-    }
-
-private:
-    template <typename Call>
-    auto answer(Step step, Call call) -> decltype(call())
-    {
-        if (failing != step)
-            return call();
-        errno = error;
-        return -1;
-    }
+    Folder(const Folder &) = delete;
+    Folder &operator=(const Folder &) = delete;
 };
 
-// What a failed step's error may be: one the system gives for that step. Where the step
-// says that a file system cannot do something, the save goes on without it.
+// What the error of a failing call may be: one that the system gives for it.
 int chosenError(Step step, int choice)
 {
     switch (step) {
-    case Step::LockDirectory:
-        return ENOLCK; // a file system without locks: the save goes on without one
-    case Step::OpenUnnamed:
-        return EOPNOTSUPP; // no unnamed files: the save names its file from the start
+    case Step::LockDirectory: // a file system without locks, or another copy saving all along
+        return choice % 2 ? EWOULDBLOCK : ENOLCK;
+    case Step::OpenUnnamed: // a file system without unnamed files
+        return choice % 2 ? EOPNOTSUPP : EIO;
+    case Step::ListAttributes: // a file system without extended attributes
+    case Step::RemoveAttribute:
+        return choice % 2 ? ENOTSUP : EIO;
     default:
         break;
     }
-    static const int errors[] = {EIO, ENOSPC, EDQUOT, EACCES, EROFS};
+    static const int errors[] = {EIO, ENOSPC, EDQUOT, EACCES, EROFS, EMFILE};
     return errors[choice % int(std::size(errors))];
 }
 
-// Whether the store holds the model's book: the same last index, every name, and every text
-// of the first and last entries (decoding all texts of a book that claims thousands of
-// entries would slow the search down and adds nothing that the saved bytes do not show).
+// Whether the store holds the model's book: the same last index and count, every text of the
+// first and last entries, and the names of about as many more spread between them, as far as
+// a budget of bytes allows. Each save compares the whole file with the model's bytes; decoding
+// every text of a book that claims thousands of entries, or texts of 64 KB, after every step
+// would slow the search down and add nothing.
 bool holds(const PhoneBookStore &book, const ModelBook &model)
 {
     constexpr int Compared = 32;
+    qsizetype budget = 16 * 1024;
     if (book.LastIndex().has_value() != model.lastIndex.has_value()
         || (model.lastIndex && int(*book.LastIndex()) != *model.lastIndex)
         || book.EntryCount() != int(model.entries.size()))
         return false;
-    for (int index = 0; index < book.EntryCount(); ++index) {
+    const int count = book.EntryCount();
+    const int stride = std::max(1, count / (4 * Compared));
+    for (int index = 0; index < count && budget > 0;
+         index += index < Compared || index >= count - Compared - stride ? 1 : stride) {
         const auto &texts = model.entries[size_t(index)];
-        if (book.NameAt(index) != ModelDecode(texts[0]))
-            return false;
-        if (index < Compared || index >= book.EntryCount() - Compared) {
-            const PhoneEntry entry = book.EntryAt(index);
-            if (entry.Name != ModelDecode(texts[0]) || entry.Address != ModelDecode(texts[1])
-                || entry.Notes != ModelDecode(texts[2]) || entry.Phones != ModelDecode(texts[3]))
+        const qsizetype size = texts[0].size() + texts[1].size() + texts[2].size() + texts[3].size();
+        if ((index >= Compared && index < count - Compared) || size > budget) {
+            budget -= texts[0].size() + 1;
+            if (book.NameAt(index) != ModelDecode(texts[0]))
                 return false;
+            continue;
         }
+        budget -= size + 1;
+        const PhoneEntry entry = book.EntryAt(index);
+        if (entry.Name != ModelDecode(texts[0]) || entry.Address != ModelDecode(texts[1])
+            || entry.Notes != ModelDecode(texts[2]) || entry.Phones != ModelDecode(texts[3]))
+            return false;
     }
     return true;
 }
 
-// Loads the book into the store and the model from the file; false when it is no book.
-bool load(PhoneBookStore &book, std::optional<ModelBook> &model, const QString &path)
+// The book's place and what the input made of it.
+struct Place
 {
+    QString path;
+    bool linked = false;  // the book is a link to LinkTargetName
+    bool strange = false; // a folder or a named pipe is in the book's place
+
+    QString target() const { return QDir(folder()).filePath(LinkTargetName); }
+    // The name that the save's temporary files are drawn from: that of the file at the link's end.
+    QString savedName() const { return linked ? LinkTargetName : BookFileName; }
+};
+
+// Loads the book into the store and the model from the file. Returns false where the input
+// ends: the file is no book, or the load was refused as the input's answers made it.
+bool load(PhoneBookStore &book, std::optional<ModelBook> &model, const Place &place, ChosenAnswers &answers)
+{
+    const bool linkToNothing = place.linked && !isThere(place.target());
+    const bool untrusted = place.linked && !linkToNothing && answers.linksOfAnotherUser;
+    // The chosen read is that of the file opened; where there is none, the load makes an empty
+    // one and reads nothing. Count stands for a plain read.
+    const bool opened = !place.strange && !untrusted && QFileInfo::exists(place.path);
+    const ReadAnswer read = opened ? answers.nextRead.value_or(ReadAnswer::Count) : ReadAnswer::Count;
+    const bool callsFail = answers.failing.has_value();
+    const bool refusalChosen = place.strange || linkToNothing || untrusted || read == ReadAnswer::KeepsChanging
+                               || read == ReadAnswer::Fails || callsFail;
+    const QByteArray before = fileBytes(place.path);
+
     const BookFileResult result = LoadBook(book, folder());
-    // A missing book is left as an empty file, which is a fresh book.
-    const std::optional<ModelBook> read = ModelBook::read(fileBytes(path));
-    FuzzCheck(result.ok() == read.has_value(), "LoadBook loads what the model reads as a book, and only that",
-              result.error);
-    if (!read)
+    answers.failing.reset();
+    answers.nextRead.reset();
+    if (place.strange)
+        FuzzCheck(result.cause == UnreadableCause::NotAFile, "what is no ordinary file is refused", result.error);
+    else if (callsFail)
+        ; // a failing call may refuse the load, or not concern it
+    else if (linkToNothing)
+        FuzzCheck(result.cause == UnreadableCause::LinkToNothing, "a link to nothing is refused", result.error);
+    else if (untrusted)
+        FuzzCheck(result.outcome == BookFileOutcome::UntrustedLink, "another user's link is refused", result.error);
+    else if (read == ReadAnswer::KeepsChanging)
+        FuzzCheck(result.cause == UnreadableCause::KeepsChanging, "a file that keeps changing is refused", result.error);
+    else if (read == ReadAnswer::Fails)
+        FuzzCheck(result.cause == UnreadableCause::ReadFailed, "a file that cannot be read is refused", result.error);
+    if (!result.ok() && refusalChosen) {
+        FuzzCheck(!result.error.isEmpty() && fileBytes(place.path) == before,
+                  "a refused load says why and leaves the file as it was", result.error);
         return false;
-    model = read;
+    }
+    // A missing book is left as an empty file, which is a fresh book; a file written during
+    // the read is read as it is now.
+    std::optional<ModelBook> modelRead = ModelBook::read(fileBytes(place.path));
+    FuzzCheck(result.ok() == modelRead.has_value(), "LoadBook loads what the model reads as a book, and only that",
+              result.error);
+    if (!modelRead)
+        return false;
+    model = std::move(modelRead);
     FuzzCheck(holds(book, *model), "the loaded store holds the model's book");
     return true;
+}
+
+// Saves, and checks the answer, the file and the folder. Returns false where the input ends.
+bool save(PhoneBookStore &book, std::optional<ModelBook> &model, Place &place, ChosenAnswers &answers,
+          Folder &leftovers, bool &othersWrite)
+{
+    const QByteArray before = fileBytes(place.path);
+    const bool changed = book.BookChanged;
+    const bool untrusted = place.linked && answers.linksOfAnotherUser;
+    BookFileResult result = SaveBook(book, folder());
+    if (othersWrite) {
+        // Never over another program's write unasked; replaced once agreed.
+        FuzzCheck(result.outcome == BookFileOutcome::ChangedOnDisk && fileBytes(place.path) == before,
+                  "a save over another program's write asks first and writes nothing", result.error);
+        result = SaveBook(book, folder(), result.onDisk);
+    }
+    const std::optional<Step> failed = answers.failing;
+    const bool savesPossible = answers.failingLeavesSavesPossible() && !untrusted && !place.strange;
+    const bool clearingFailed = failed && answers.failingLeavesSavesPossible() && failed != Step::SyncDirectory
+                                && failed != Step::GiveName;
+    answers.failing.reset();
+
+    // Beside the book: only the leftovers that this save may not remove (another writer's at
+    // work, one marked for another folder, one of the other file name that the book had), and
+    // this program's temporary files that a failed step left, which the next save clears.
+    const FileIdentity folderIdentity = FileIdentity::ofPath(folder());
+    for (const QString &name : namesBeside()) {
+        const auto markedFor = [&](const QString &fileName) {
+            return TemporaryName::isMarked(name, fileName, folderIdentity, Qt::CaseSensitive);
+        };
+        const bool ofTheOtherName = markedFor(place.linked ? BookFileName : LinkTargetName);
+        const bool thisSaves = markedFor(place.savedName());
+        FuzzCheck(leftovers.kept.contains(name) || ofTheOtherName
+                      || (thisSaves && (!result.saved() || clearingFailed)),
+                  "a save leaves nothing beside the book but what is not its to remove", name + ": " + result.error);
+    }
+    for (const QString &name : leftovers.kept)
+        FuzzCheck(isThere(QDir(folder()).filePath(name)), "a save removes no file that is not its own leftover", name);
+    if (!result.saved()) {
+        FuzzCheck(!savesPossible, "a save fails only where a step it needs fails", result.error);
+        FuzzCheck(result.outcome == BookFileOutcome::NotSaved && book.BookChanged == changed
+                      && fileBytes(place.path) == before && !result.error.isEmpty(),
+                  "a failed save says why and leaves the old file and the changes", result.error);
+        if (failed == Step::LockDirectory && answers.error == EWOULDBLOCK)
+            FuzzCheck(result.error.contains("another copy of Tavorine"), "a save that never has its turn says so",
+                      result.error);
+        return true;
+    }
+    FuzzCheck(result.ok() == (failed != Step::SyncDirectory) && !book.BookChanged,
+              "SaveBook saves and clears BookChanged; an unconfirmed folder sync says so", result.error);
+    FuzzCheck(fileBytes(place.path) == model->written(), "the file holds the model's bytes after a save");
+    FuzzCheck(!place.linked || QFileInfo(place.path).isSymLink(), "a save through a link keeps the link");
+    othersWrite = false;
+    // The saved book loads again as the same book, read as it is.
+    leaveAlone(place.path);
+    const std::optional<ReadAnswer> chosenRead = std::exchange(answers.nextRead, std::nullopt);
+    FuzzCheck(load(book, model, place, answers), "a saved book loads again");
+    answers.nextRead = chosenRead;
+    return true;
+}
+
+// A temporary file as another writer of this program leaves it, or one only named like it.
+void putLeftover(Folder &leftovers, const Place &place, int kind)
+{
+    FileIdentity identity = FileIdentity::ofPath(folder());
+    if (kind == 2)
+        identity.fileIndex ^= 1; // drawn from another folder's identity
+    const QString name = TemporaryName::marked(place.savedName(), TemporaryName::newRandom(), identity);
+    const int file = ::open(systemPath(QDir(folder()).filePath(name)).constData(),
+                            O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    FuzzCheck(file >= 0, "a leftover is made", name);
+    if (kind == 1) {
+        // A writer still at work holds its file's lock.
+        FuzzCheck(::flock(file, LOCK_EX | LOCK_NB) == 0, "a writer at work takes its lock");
+        leftovers.heldLeftovers.append(file);
+    } else {
+        ::close(file);
+    }
+    if (kind != 0)
+        leftovers.kept.insert(name);
 }
 
 } // namespace
@@ -222,19 +366,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     constexpr int MostSteps = 48;
     constexpr size_t SortedAtMost = 300; // the model's sort takes the square of the entries
     FuzzInputStarts(data, size);
-    const QString path = QDir(folder()).filePath(BookFileName);
+    Folder leftovers;
+    Place place;
+    place.path = QDir(folder()).filePath(BookFileName);
     Input input(data, size);
-    QFile::remove(path);
-    writeAsAnotherProgram(path, input.bytes(size_t(input.word())));
+    writeAsAnotherProgram(place.path, input.bytes(size_t(input.word())));
 
+    ChosenAnswers answers;
+    answers.writeDuringRead = [] {};
     PhoneBookStore book;
     std::optional<ModelBook> model;
-    if (!load(book, model, path))
+    if (!load(book, model, place, answers))
         return 0;
-    bool othersWrite = false; // another program wrote the file since the store last read or wrote it
-    ChosenAnswers answers;
+    bool othersWrite = false; // another program changed the file since the store last read or wrote it
     for (int step = 0; step < MostSteps && !input.atEnd(); ++step) {
-        switch (input.byte() % 8) {
+        switch (input.byte() % 13) {
         case 0: { // Append
             std::array<QByteArray, 4> texts;
             for (QByteArray &text : texts)
@@ -260,59 +406,91 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             book.SortByName();
             model->sortByName();
             break;
-        case 3: { // Save
-            const QByteArray before = fileBytes(path);
-            const bool changed = book.BookChanged;
-            BookFileResult result = SaveBook(book, folder());
-            if (othersWrite) {
-                // Never over another program's write unasked; replaced once agreed.
-                FuzzCheck(result.outcome == BookFileOutcome::ChangedOnDisk && fileBytes(path) == before,
-                          "a save over another program's write asks first and writes nothing");
-                result = SaveBook(book, folder(), result.onDisk);
-            }
-            const std::optional<Step> failed = answers.failing;
-            answers.failing.reset();
-            FuzzCheck(QDir(folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
-                          == (fileBytes(path).isNull() ? QStringList() : QStringList{BookFileName}),
-                      "a save leaves nothing beside the book", result.error);
-            if (!result.saved()) {
-                // Only a step that the save cannot do without fails it, and then nothing is lost.
-                FuzzCheck(failed && *failed != Step::LockDirectory && *failed != Step::OpenUnnamed
-                              && *failed != Step::GiveName && *failed != Step::SyncDirectory,
-                          "a save fails only where a step it needs fails", result.error);
-                FuzzCheck(result.outcome == BookFileOutcome::NotSaved && book.BookChanged == changed
-                              && fileBytes(path) == before && !result.error.isEmpty(),
-                          "a failed save says why and leaves the old file and the changes");
+        case 3: // Save
+            if (!save(book, model, place, answers, leftovers, othersWrite))
+                return 0;
+            break;
+        case 4: { // Load
+            // A file that seemed larger than it is leaves the store with the size it seemed to have.
+            const bool seemsLarger = answers.nextRead == ReadAnswer::SeemsLarger;
+            if (!load(book, model, place, answers))
+                return 0;
+            othersWrite = seemsLarger;
+            break;
+        }
+        case 5: // another program writes the file
+            writeAsAnotherProgram(place.path, input.bytes(size_t(input.word() % 4096)));
+            place.strange = false;
+            othersWrite = true;
+            break;
+        case 6: // another program removes the file (the link itself, where it is one)
+            removeAsAnotherProgram(place.path);
+            place.linked = place.strange = false;
+            othersWrite = true;
+            break;
+        case 7: { // every call of a kind fails in the next save or load
+            const Step failing = Step(input.byte() % int(Step::Count));
+            answers.failing = failing;
+            answers.error = chosenError(failing, input.byte());
+            break;
+        }
+        case 8: { // how the next load's file reads
+            answers.nextRead = ReadAnswer(input.byte() % int(ReadAnswer::Count));
+            const QByteArray written = input.bytes(size_t(input.word() % 4096));
+            const QString path = place.path;
+            answers.writeDuringRead = [path, written] { writeAsAnotherProgram(path, written); };
+            break;
+        }
+        case 9: // links
+            switch (input.byte() % 3) {
+            case 0: // the book becomes a link to a file beside it, which holds it
+                if (place.linked)
+                    break;
+                removeAsAnotherProgram(place.target());
+                if (place.strange)
+                    removeAsAnotherProgram(place.path);
+                else if (isThere(place.path))
+                    FuzzCheck(QFile::rename(place.path, place.target()), "the book is moved");
+                FuzzCheck(QFile::link(LinkTargetName, place.path), "the link is made");
+                place.linked = true;
+                othersWrite = othersWrite || place.strange;
+                place.strange = false;
+                break;
+            case 1: // every link seems another user's, or no more
+                answers.linksOfAnotherUser = !answers.linksOfAnotherUser;
+                break;
+            case 2: // the file at the link's end goes
+                if (!place.linked)
+                    break;
+                removeAsAnotherProgram(place.target());
+                othersWrite = true;
                 break;
             }
-            FuzzCheck(result.ok() == (failed != Step::SyncDirectory) && !book.BookChanged,
-                      "SaveBook saves and clears BookChanged; an unconfirmed folder sync says so", result.error);
-            FuzzCheck(fileBytes(path) == model->written(), "the file holds the model's bytes after a save");
-            othersWrite = false;
-            // The saved book loads again as the same book.
-            leaveAlone(path);
-            FuzzCheck(load(book, model, path), "a saved book loads again");
             break;
-        }
-        case 4: // Load
-            if (!load(book, model, path))
-                return 0;
-            othersWrite = false;
-            break;
-        case 5: // another program writes the file
-            writeAsAnotherProgram(path, input.bytes(size_t(input.word() % 4096)));
+        case 10: { // a folder or a named pipe in the book's place
+            removeAsAnotherProgram(place.path);
+            const QByteArray path = systemPath(place.path);
+            FuzzCheck(input.byte() % 2 ? ::mkdir(path.constData(), 0700) == 0 : ::mkfifo(path.constData(), 0600) == 0,
+                      "something strange takes the book's place");
+            place.linked = false;
+            place.strange = true;
             othersWrite = true;
             break;
-        case 6: // another program removes the file; a load then starts a fresh book
-            QFile::remove(path);
-            othersWrite = true;
-            break;
-        case 7: { // the file system answers one step of the next save as the input chooses
-            const Step step = Step(input.byte() % int(Step::Count));
-            answers.failing = step;
-            answers.error = chosenError(step, input.byte());
-            break;
         }
+        case 11: // a leftover temporary file
+            putLeftover(leftovers, place, input.byte() % 3);
+            break;
+        case 12: // every text read or added can be stored; one that cannot is found, and taken out again
+            FuzzCheck(EntriesWithUnstorableCharacters(book).isEmpty(), "every text read or added can be stored");
+            if (model->entries.empty() || model->entries.size() >= 32767)
+                break;
+            FuzzCheck(book.AppendEntry({QStringLiteral("\u0100"), {}, {}, {}})
+                          && EntriesWithUnstorableCharacters(book) == QVector<int>{book.EntryCount() - 1},
+                      "an entry with a text the file cannot store is found");
+            book.RemoveEntryAt(book.EntryCount() - 1);
+            model->append({});
+            model->removeAt(int(model->entries.size()) - 1);
+            break;
         }
         FuzzCheck(holds(book, *model), "the store holds the model's book after each step");
     }

@@ -39,6 +39,7 @@ std::optional<ModelBook> ModelBook::read(const QByteArray &file)
     } else if (tag != 0) {
         return std::nullopt;
     }
+    book.entries.reserve(size_t(count));
     for (int entry = 0; entry < count; ++entry) {
         std::array<QByteArray, 4> texts;
         for (QByteArray &text : texts) {
