@@ -8,7 +8,8 @@
 // byte that picks it and the bytes it takes:
 //   Append     four texts, each a length byte and that many bytes
 //   Remove     an index byte
-//   Sort, Save, Load
+//   Sort, Load
+//   Save       a byte: whether it saves into the book's folders, as the window does
 //   Write      another program's write of the file: a 16-bit length and that many bytes
 //   Delete     another program's removal of the file
 //   Fail       a call byte and an error byte: every such call of the next save or load fails
@@ -19,7 +20,10 @@
 //   Strange    a byte: a folder or a named pipe in the book's place
 //   Leftover   a byte: a temporary file of a killed writer, of a writer still at work, or
 //              one whose mark is not this folder's
-//   Unstorable whether the book's texts can all be stored, and an added one that cannot
+//   Unstorable whether the book's texts can all be stored, and an added one that cannot,
+//              or that is too long for the file
+//   Attribute  a length byte and that many bytes: the book gets an extended attribute,
+//              which every save keeps
 
 #include "BookModel.h"
 #include "ChosenAnswers.h"
@@ -40,6 +44,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -220,12 +225,23 @@ bool holds(const PhoneBookStore &book, const ModelBook &model)
     return true;
 }
 
+const char AttributeName[] = "user.tavorine.fuzz";
+
+// The value of the file's AttributeName; null when it has none.
+QByteArray attributeOf(const QString &path)
+{
+    char value[256];
+    const ssize_t size = ::getxattr(systemPath(path).constData(), AttributeName, value, sizeof value);
+    return size < 0 ? QByteArray() : QByteArray(value, int(size));
+}
+
 // The book's place and what the input made of it.
 struct Place
 {
     QString path;
     bool linked = false;  // the book is a link to LinkTargetName
     bool strange = false; // a folder or a named pipe is in the book's place
+    std::optional<QByteArray> attribute; // the value of the book's AttributeName
 
     QString target() const { return QDir(folder()).filePath(LinkTargetName); }
     // The name that the save's temporary files are drawn from: that of the file at the link's end.
@@ -247,7 +263,8 @@ bool load(PhoneBookStore &book, std::optional<ModelBook> &model, const Place &pl
                                || read == ReadAnswer::Fails || callsFail;
     const QByteArray before = fileBytes(place.path);
 
-    const BookFileResult result = LoadBook(book, folder());
+    PhoneBookStore loaded;
+    const BookFileResult result = LoadBook(loaded, folder());
     answers.failing.reset();
     answers.nextRead.reset();
     if (place.strange)
@@ -275,18 +292,19 @@ bool load(PhoneBookStore &book, std::optional<ModelBook> &model, const Place &pl
     if (!modelRead)
         return false;
     model = std::move(modelRead);
+    book.TakeBook(std::move(loaded));
     FuzzCheck(holds(book, *model), "the loaded store holds the model's book");
     return true;
 }
 
 // Saves, and checks the answer, the file and the folder. Returns false where the input ends.
 bool save(PhoneBookStore &book, std::optional<ModelBook> &model, Place &place, ChosenAnswers &answers,
-          Folder &leftovers, bool &othersWrite)
+          Folder &leftovers, bool &othersWrite, bool intoFolders)
 {
     const QByteArray before = fileBytes(place.path);
     const bool changed = book.BookChanged;
     const bool untrusted = place.linked && answers.linksOfAnotherUser;
-    BookFileResult result = SaveBook(book, folder());
+    BookFileResult result = intoFolders ? SaveBookInto(book, {folder(), folder()}) : SaveBook(book, folder());
     if (othersWrite) {
         // Never over another program's write unasked; replaced once agreed.
         FuzzCheck(result.outcome == BookFileOutcome::ChangedOnDisk && fileBytes(place.path) == before,
@@ -329,6 +347,8 @@ bool save(PhoneBookStore &book, std::optional<ModelBook> &model, Place &place, C
               "SaveBook saves and clears BookChanged; an unconfirmed folder sync says so", result.error);
     FuzzCheck(fileBytes(place.path) == model->written(), "the file holds the model's bytes after a save");
     FuzzCheck(!place.linked || QFileInfo(place.path).isSymLink(), "a save through a link keeps the link");
+    FuzzCheck(!place.attribute || attributeOf(place.path) == *place.attribute,
+              "a save keeps the book's extended attributes");
     othersWrite = false;
     // The saved book loads again as the same book, read as it is.
     leaveAlone(place.path);
@@ -379,8 +399,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!load(book, model, place, answers))
         return 0;
     bool othersWrite = false; // another program changed the file since the store last read or wrote it
+    int appendedAt = -1;
+    book.SetAppendListener([&appendedAt](int index) { appendedAt = index; });
     for (int step = 0; step < MostSteps && !input.atEnd(); ++step) {
-        switch (input.byte() % 13) {
+        switch (input.byte() % 14) {
         case 0: { // Append
             std::array<QByteArray, 4> texts;
             for (QByteArray &text : texts)
@@ -388,6 +410,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             const bool appended =
                 book.AppendEntry({ModelDecode(texts[0]), ModelDecode(texts[1]), ModelDecode(texts[2]), ModelDecode(texts[3])});
             FuzzCheck(appended == (model->entries.size() < 32767), "AppendEntry adds an entry while the book has room");
+            FuzzCheck(!appended || appendedAt == book.EntryCount() - 1, "AppendEntry tells its listener where");
             if (appended)
                 model->append(texts);
             break;
@@ -407,7 +430,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             model->sortByName();
             break;
         case 3: // Save
-            if (!save(book, model, place, answers, leftovers, othersWrite))
+            if (!save(book, model, place, answers, leftovers, othersWrite, input.byte() % 2))
                 return 0;
             break;
         case 4: { // Load
@@ -426,6 +449,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         case 6: // another program removes the file (the link itself, where it is one)
             removeAsAnotherProgram(place.path);
             place.linked = place.strange = false;
+            place.attribute.reset();
             othersWrite = true;
             break;
         case 7: { // every call of a kind fails in the next save or load
@@ -463,6 +487,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 if (!place.linked)
                     break;
                 removeAsAnotherProgram(place.target());
+                place.attribute.reset();
                 othersWrite = true;
                 break;
             }
@@ -474,6 +499,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                       "something strange takes the book's place");
             place.linked = false;
             place.strange = true;
+            place.attribute.reset();
             othersWrite = true;
             break;
         }
@@ -490,7 +516,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             book.RemoveEntryAt(book.EntryCount() - 1);
             model->append({});
             model->removeAt(int(model->entries.size()) - 1);
+            // A text longer than the file's 65,535 bytes: the save says so and writes nothing.
+            if (book.AppendEntry({{}, QString(65536, 'x'), {}, {}})) {
+                const QByteArray before = fileBytes(place.path);
+                const BookFileResult tooLong = SaveBook(book, folder());
+                FuzzCheck(tooLong.outcome == BookFileOutcome::NotSaved && tooLong.error.contains("Shorten it")
+                              && fileBytes(place.path) == before,
+                          "a text too long for the file is refused before anything is written", tooLong.error);
+                book.RemoveEntryAt(book.EntryCount() - 1);
+                model->append({});
+                model->removeAt(int(model->entries.size()) - 1);
+            }
             break;
+        case 13: { // the book gets an extended attribute
+            const QByteArray value = input.bytes(size_t(input.byte()));
+            if (place.strange || !QFileInfo(place.path).isFile())
+                break;
+            if (::setxattr(systemPath(place.path).constData(), AttributeName, value.constData(), size_t(value.size()), 0) == 0)
+                place.attribute = value;
+            break;
+        }
         }
         FuzzCheck(holds(book, *model), "the store holds the model's book after each step");
     }

@@ -106,6 +106,7 @@ bool ChosenAnswers::failingLeavesSavesPossible() const
     case Step::GiveName:
     case Step::SyncDirectory:
     case Step::CreateNew:
+    case Step::OpenForReading:
         return true;
     case Step::LockDirectory:
         return error == ENOLCK;
@@ -131,6 +132,18 @@ auto ChosenAnswers::answer(Step step, Call call) -> decltype(call())
 int ChosenAnswers::createNew(const char *path)
 {
     return answer(Step::CreateNew, [&] { return SystemCalls::createNew(path); });
+}
+int ChosenAnswers::openForReading(const char *path)
+{
+    return answer(Step::OpenForReading, [&] { return SystemCalls::openForReading(path); });
+}
+ssize_t ChosenAnswers::readAttribute(const char *path, const char *name, char *into, size_t size)
+{
+    return answer(Step::ReadAttribute, [&] { return SystemCalls::readAttribute(path, name, into, size); });
+}
+int ChosenAnswers::giveAttribute(int file, const char *name, const char *value, size_t size)
+{
+    return answer(Step::GiveAttribute, [&] { return SystemCalls::giveAttribute(file, name, value, size); });
 }
 int ChosenAnswers::openDirectory(const char *path)
 {

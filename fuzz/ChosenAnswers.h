@@ -16,7 +16,8 @@
 enum class Step {
     OpenDirectory, LockDirectory, Status, MayWrite, ListDirectory, OpenLeftover, OpenUnnamed, OpenNamed, LockFile,
     FileStatus, NameStatus, LinkStatus, ReadLink, ListAttributes, RemoveAttribute, GiveMode, Write, SyncData,
-    Duplicate, Close, GiveName, Rename, Remove, SyncDirectory, CreateNew, Count
+    Duplicate, Close, GiveName, Rename, Remove, SyncDirectory, CreateNew, OpenForReading, ReadAttribute,
+    GiveAttribute, Count
 };
 
 enum class ReadAnswer { KeepsChanging, Fails, ChangesOnce, SeemsLarger, Count };
@@ -41,6 +42,9 @@ public:
     bool failingLeavesSavesPossible() const;
 
     int createNew(const char *path) override;
+    int openForReading(const char *path) override;
+    ssize_t readAttribute(const char *path, const char *name, char *into, size_t size) override;
+    int giveAttribute(int file, const char *name, const char *value, size_t size) override;
     int openDirectory(const char *path) override;
     int lockDirectory(int directory) override;
     int status(const char *path, struct stat *into) override;

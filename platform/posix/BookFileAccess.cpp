@@ -77,17 +77,18 @@ FileWrapper wrapper;
 
 Opening openForReading(const QString &path)
 {
+    DurableFile::SystemCalls &calls = DurableFile::systemCalls();
     const QByteArray name = SystemPath(path);
     Opening opening;
     // The chain of links is followed here, once, and its end opened as no link, so that the
     // file whose owner the links are checked against is the file that is read.
-    const LinkChainEnd end = FollowLinkChain(DurableFile::systemCalls(), name);
+    const LinkChainEnd end = FollowLinkChain(calls, name);
     if (end.error) {
         opening.error = systemError(end.error);
         return opening;
     }
     struct stat status {};
-    if (::stat(end.path.constData(), &status) != 0) {
+    if (calls.status(end.path.constData(), &status) != 0) {
         // A folder on the way that is a file: there is no book either.
         if (errno != ENOENT && errno != ENOTDIR) {
             opening.error = systemError(errno);
@@ -107,7 +108,7 @@ Opening openForReading(const QString &path)
         opening.kind = kindOf(status.st_mode);
         return opening;
     }
-    const int descriptor = ::open(end.path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
+    const int descriptor = calls.openForReading(end.path.constData());
     if (descriptor < 0) {
         if (errno == ENOENT) {
             opening.outcome = Opening::Missing;
@@ -117,7 +118,7 @@ Opening openForReading(const QString &path)
         return opening;
     }
     std::unique_ptr<ReadableFile> file = std::make_unique<DescriptorFile>(descriptor);
-    if (::fstat(descriptor, &status) != 0) {
+    if (calls.fileStatus(descriptor, &status) != 0) {
         opening.error = systemError(errno);
         return opening;
     }
@@ -150,7 +151,7 @@ Creation createEmpty(const QString &path, FileIdentity &identity, SystemError &e
     // A file that root makes in another user's folder is that user's (posix/FileAttributes.h).
     const int slash = name.lastIndexOf('/');
     struct stat folder {};
-    if (::stat(slash > 0 ? name.left(slash).constData() : slash == 0 ? "/" : ".", &folder) == 0) {
+    if (DurableFile::systemCalls().status(slash > 0 ? name.left(slash).constData() : slash == 0 ? "/" : ".", &folder) == 0) {
         const QString notKept = GiveAttributes(DurableFile::systemCalls(), file, NewFileAttributes(DurableFile::systemCalls(), folder));
         if (!notKept.isEmpty()) {
             ::close(file);

@@ -35,6 +35,11 @@ int SystemCalls::createNew(const char *path)
     return ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
 }
 
+int SystemCalls::openForReading(const char *path)
+{
+    return ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
+}
+
 int SystemCalls::openDirectory(const char *path)
 {
     return ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -1,7 +1,7 @@
 #pragma once
 
-// The POSIX system calls of a replacement (DurableFile.h), of creating a missing book
-// (BookFileAccess.h) and of the walk along the book's links, one step each, so that tests
+// The POSIX system calls of a replacement (DurableFile.h), of opening a book and creating a
+// missing one (BookFileAccess.h) and of the walk along the book's links, one step each, so that tests
 // can make any of them fail or do something in between; who the process acts as, so that
 // tests can act as another user; and the clocks of the waits for the folder's lock and for a
 // file to be left alone, so that tests need not wait them out. Each call returns what its system call returns, with errno set.
@@ -20,6 +20,7 @@ class SystemCalls
 public:
     virtual ~SystemCalls() = default;
     virtual int createNew(const char *path); // a new file, which must not exist
+    virtual int openForReading(const char *path); // neither following a link nor blocking
     virtual int openDirectory(const char *path);
     virtual int lockDirectory(int directory);                // the folder's lock, without waiting
     virtual int status(const char *path, struct stat *into); // the file at the end of the path's links

@@ -1,6 +1,6 @@
 #pragma once
 
-// Stands in for the system calls of a save (and of creating a missing book) while it exists, failing the steps a test names;
+// Stands in for the system calls of a save (and of opening and creating a book) while it exists, failing the steps a test names;
 // the other steps are the real calls. Its clock of the wait for the folder's lock is the
 // real one unless a test gives it a time of its own, which then moves on by each pause
 // without any waiting.
@@ -18,7 +18,7 @@
 #include <optional>
 
 enum class SaveStep {
-    CreateNew, OpenDirectory, LockDirectory, Status, MayWrite, ListDirectory, OpenLeftover, OpenUnnamed, OpenNamed,
+    CreateNew, OpenForReading, OpenDirectory, LockDirectory, Status, MayWrite, ListDirectory, OpenLeftover, OpenUnnamed, OpenNamed,
     LockFile, FileStatus, NameStatus, LinkStatus, ReadLink, ListAttributes, ReadAttribute, GiveAttribute,
     RemoveAttribute, GiveOwner, GiveMode, Write, SyncData, Duplicate, Close, GiveName, Rename, Remove, SyncDirectory
 };
@@ -44,6 +44,10 @@ public:
     int createNew(const char *path) override
     {
         return run(SaveStep::CreateNew, [&] { return SystemCalls::createNew(path); });
+    }
+    int openForReading(const char *path) override
+    {
+        return run(SaveStep::OpenForReading, [&] { return SystemCalls::openForReading(path); });
     }
     int openDirectory(const char *path) override
     {
