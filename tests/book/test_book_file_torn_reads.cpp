@@ -148,6 +148,24 @@ private:
     InterruptedReads watching_; // last, so that it ends first
 };
 
+// Whether the child process has not ended yet; a child that has is left to be waited for.
+bool stillRunning(pid_t child)
+{
+    siginfo_t ended{};
+    return waitid(P_PID, id_t(child), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == 0;
+}
+
+// Ends a child process when it goes, however the test ends.
+struct StoppedAtEnd
+{
+    pid_t child;
+    ~StoppedAtEnd()
+    {
+        kill(child, SIGKILL);
+        waitForChild(child);
+    }
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Rewrite)
@@ -213,10 +231,14 @@ private slots:
         PhoneBookStore book = bookOfNewEntries({{"kept", "", "", ""}});
         BookFileResult result;
         {
+            // Each write leaves the file with another length. A read cut short by one waits for
+            // the file to be left alone unless it was written long ago, and that wait could only
+            // show the same change again.
             bool toggle = false;
             WriterDuringReads writer([&] {
                 toggle = !toggle;
                 writeBookFile(dir_->path(), toggle ? BookB : BookA);
+                backDateBookFile(dir_->path());
             });
             result = LoadBook(book, dir_->path());
         }
@@ -271,25 +293,30 @@ private slots:
             for (bool a = true;; a = !a) {
                 const QByteArray &bytes = a ? BookA : BookB;
                 const int file = ::open(name.constData(), O_WRONLY | (rewrite == Rewrite::TruncateAndWrite ? O_TRUNC : 0));
+                if (file < 0)
+                    return 1;
                 // Written in pieces, as a program writing field by field does.
-                for (qsizetype at = 0; file >= 0 && at < bytes.size(); at += 512)
+                for (qsizetype at = 0; at < bytes.size(); at += 512)
                     if (::write(file, bytes.constData() + at, size_t(std::min<qsizetype>(512, bytes.size() - at))) < 0)
                         return 1;
                 ::close(file);
                 writes.add();
             }
         });
+        const StoppedAtEnd stopped{writer};
         const QVector<PhoneEntry> a = entriesOfFile(BookA);
         const QVector<PhoneEntry> b = entriesOfFile(BookB);
-        // Reads, counted whether their load ends whole, refused or torn, until enough of them
-        // have been overlapped by a write; the cap only ends a run whose writer has stopped.
+        // Loads, counted whether they end whole, refused or torn, until enough reads have been
+        // overlapped by a write. Most loads fall between writes and end whole at once, the
+        // more so while the writer waits for a processor; the cap only ends a run whose
+        // writer never comes to overlap a read.
         constexpr int EnoughRacedReads = 40;
-        constexpr int MostLoads = 5000;
+        constexpr int MostLoads = 200000;
         int whole = 0;
         int refused = 0;
         int torn = 0;
         const RacedReads reads(writes);
-        for (int loads = 0; reads.count() < EnoughRacedReads && loads < MostLoads; ++loads) {
+        for (int loads = 0; reads.count() < EnoughRacedReads && loads < MostLoads && stillRunning(writer); ++loads) {
             PhoneBookStore book;
             const BookFileResult result = LoadBook(book, dir_->path());
             if (!result.ok()) {
@@ -305,11 +332,9 @@ private slots:
             else
                 ++torn;
         }
-        kill(writer, SIGKILL);
-        waitForChild(writer);
         qInfo("%d loads whole, %d refused, %d torn; %d reads overlapped by %d writes", whole, refused, torn,
               reads.count(), writes.value());
-        QVERIFY2(reads.count() >= EnoughRacedReads, "the other program stopped writing the book");
+        QVERIFY2(reads.count() >= EnoughRacedReads, "the other program's writes overlapped too few reads");
         QCOMPARE(torn, 0);
     }
 
