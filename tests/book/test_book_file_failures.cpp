@@ -276,7 +276,7 @@ private slots:
             const BookFileResult result = SaveBook(book, directory);
             if (result.ok())
                 return 1;
-            if (!result.error.contains(strerror(EACCES)) || !book.BookChanged)
+            if (!result.error.contains(SystemErrorText(EACCES)) || !book.BookChanged)
                 return 2;
             return 0;
         });
@@ -340,7 +340,7 @@ private slots:
             if (!LoadBook(book, directory).ok() || book.EntryCount() != 1 || book.LastIndex())
                 return 1;
             const BookFileResult saved = SaveBook(book, directory);
-            return !saved.ok() && saved.error.contains(strerror(EACCES)) ? 0 : 2;
+            return !saved.ok() && saved.error.contains(SystemErrorText(EACCES)) ? 0 : 2;
         });
         QCOMPARE(code, 0);
         QVERIFY(filesIn(dir_.path()).isEmpty());

@@ -8,6 +8,7 @@
 #include "FaultySystemCalls.h"
 
 #include "platform/BookFileAccess.h"
+#include "platform/SystemError.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -251,7 +252,7 @@ private slots:
         PhoneBookStore book;
         const BookFileResult result = LoadBook(book, dir_->path());
         QCOMPARE(result.outcome, BookFileOutcome::Unreadable);
-        QCOMPARE(result.error, QStringLiteral("The phone book \"%1\" cannot be read: %2.").arg(path(), strerror(ELOOP)));
+        QCOMPARE(result.error, QStringLiteral("The phone book \"%1\" cannot be read: %2.").arg(path(), SystemErrorText(ELOOP)));
     }
 
     void aBookThatAppearsWhileTheMissingOneIsCreatedIsReadNotEmptied()

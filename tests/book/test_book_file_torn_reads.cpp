@@ -7,13 +7,15 @@
 
 #include "platform/BookFileAccess.h"
 
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
+#include <new>
+#include <sys/mman.h>
 #include <thread>
 #include <unistd.h>
 
@@ -33,36 +35,67 @@ QVector<PhoneEntry> entriesOfFile(const QByteArray &bytes)
     return entriesOf(book);
 }
 
-// Stands between the reader and the file, and runs duringRead just before each read.
+// What a test runs at points of the reader's work on a file: its opening, each read, the
+// start of each wait for the file to be left alone, and its closing. Any may be empty.
+struct DuringReads
+{
+    std::function<void()> opened;
+    std::function<void()> beforeRead;
+    std::function<void()> beforeWait;
+    std::function<void()> closing;
+};
+
+void run(const std::function<void()> &what)
+{
+    if (what)
+        what();
+}
+
+// Stands between the reader and the file, and runs what during says.
 class InterruptedFile : public BookFileAccess::ReadableFile
 {
 public:
-    InterruptedFile(std::unique_ptr<ReadableFile> file, std::function<void()> duringRead)
-        : file_(std::move(file)), duringRead_(std::move(duringRead))
+    InterruptedFile(std::unique_ptr<ReadableFile> file, DuringReads during)
+        : file_(std::move(file)), during_(std::move(during))
     {
     }
-    std::optional<FileIdentity> identity(int quietMilliseconds) override { return file_->identity(quietMilliseconds); }
+    ~InterruptedFile() override { run(during_.closing); }
+    std::optional<FileIdentity> identity(int quietMilliseconds) override
+    {
+        if (quietMilliseconds > 0)
+            run(during_.beforeWait);
+        return file_->identity(quietMilliseconds);
+    }
     qint64 readAt(qint64 offset, char *into, qint64 size, BookFileAccess::SystemError &error) override
     {
-        duringRead_();
+        run(during_.beforeRead);
         return file_->readAt(offset, into, size, error);
     }
 
 private:
     std::unique_ptr<ReadableFile> file_;
-    std::function<void()> duringRead_;
+    DuringReads during_;
 };
 
-// Makes every file the reader opens run duringRead before each read, while it exists.
-struct WriterDuringReads
+// Runs what during says with every file the reader opens, while it exists.
+struct InterruptedReads
 {
-    explicit WriterDuringReads(std::function<void()> duringRead)
+    explicit InterruptedReads(DuringReads during)
     {
-        BookFileAccess::wrapOpenedFilesForTesting([duringRead](std::unique_ptr<BookFileAccess::ReadableFile> file) {
-            return std::make_unique<InterruptedFile>(std::move(file), duringRead);
+        BookFileAccess::wrapOpenedFilesForTesting([during](std::unique_ptr<BookFileAccess::ReadableFile> file) {
+            run(during.opened);
+            return std::make_unique<InterruptedFile>(std::move(file), during);
         });
     }
-    ~WriterDuringReads() { BookFileAccess::wrapOpenedFilesForTesting({}); }
+    ~InterruptedReads() { BookFileAccess::wrapOpenedFilesForTesting({}); }
+    InterruptedReads(const InterruptedReads &) = delete;
+    InterruptedReads &operator=(const InterruptedReads &) = delete;
+};
+
+// Runs writeNow just before each read of a file that the reader opens, while it exists.
+struct WriterDuringReads : InterruptedReads
+{
+    explicit WriterDuringReads(std::function<void()> writeNow) : InterruptedReads({{}, std::move(writeNow), {}, {}}) {}
 };
 
 // Writes bytes over the start of the file, keeping what lies behind them.
@@ -74,6 +107,64 @@ void writeInPlace(const QString &path, const QByteArray &bytes)
 }
 
 enum class Rewrite { TruncateAndWrite, InPlace };
+
+// A count that a forked child moves on and its parent reads.
+class SharedCount
+{
+public:
+    SharedCount()
+    {
+        void *memory = mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED)
+            qFatal("cannot share a count with a child process");
+        count_ = new (memory) std::atomic<int>(0);
+    }
+    ~SharedCount() { munmap(count_, sizeof(std::atomic<int>)); }
+    SharedCount(const SharedCount &) = delete;
+    SharedCount &operator=(const SharedCount &) = delete;
+
+    void add() { count_->fetch_add(1); }
+    int value() const { return count_->load(); }
+
+private:
+    std::atomic<int> *count_;
+};
+
+// Counts the reader's reads of a file, from its opening to its closing, during which
+// another program finished writing it: each is a chance to take a mix of two versions for a book.
+class RacedReads
+{
+public:
+    explicit RacedReads(const SharedCount &writes)
+        : watching_({[this, &writes] { writesAtOpening_ = writes.value(); }, {}, {},
+                     [this, &writes] { raced_ += writes.value() != writesAtOpening_; }})
+    {
+    }
+    int count() const { return raced_; }
+
+private:
+    int writesAtOpening_ = 0;
+    int raced_ = 0;
+    InterruptedReads watching_; // last, so that it ends first
+};
+
+// Whether the child process has not ended yet; a child that has is left to be waited for.
+bool stillRunning(pid_t child)
+{
+    siginfo_t ended{};
+    return waitid(P_PID, id_t(child), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == 0;
+}
+
+// Ends a child process when it goes, however the test ends.
+struct StoppedAtEnd
+{
+    pid_t child;
+    ~StoppedAtEnd()
+    {
+        kill(child, SIGKILL);
+        waitForChild(child);
+    }
+};
 
 } // namespace
 
@@ -140,10 +231,14 @@ private slots:
         PhoneBookStore book = bookOfNewEntries({{"kept", "", "", ""}});
         BookFileResult result;
         {
+            // Each write leaves the file with another length. A read cut short by one waits for
+            // the file to be left alone unless it was written long ago, and that wait could only
+            // show the same change again.
             bool toggle = false;
             WriterDuringReads writer([&] {
                 toggle = !toggle;
                 writeBookFile(dir_->path(), toggle ? BookB : BookA);
+                backDateBookFile(dir_->path());
             });
             result = LoadBook(book, dir_->path());
         }
@@ -155,24 +250,27 @@ private slots:
 
     void aFileTruncatedWhileReadIsNeverABlankOrShortBook()
     {
-        // The other program empties the file during the read and writes it a moment later.
+        // The other program empties the file during the read and writes it again while the
+        // reader waits to see whether the short file is left so.
         writeBookFile(dir_->path(), BookB);
         PhoneBookStore book;
         BookFileResult result;
         std::thread writing;
         {
             int reads = 0;
-            WriterDuringReads writer([&] {
-                if (++reads == 2) {
+            DuringReads during;
+            during.beforeRead = [&] {
+                if (++reads == 2)
                     writeBookFile(dir_->path(), QByteArray());
-                    writing = std::thread([this] {
-                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                        writeBookFile(dir_->path(), BookA);
-                    });
-                }
-            });
+            };
+            during.beforeWait = [&] {
+                if (!writing.joinable())
+                    writing = std::thread([this] { writeBookFile(dir_->path(), BookA); });
+            };
+            const InterruptedReads writer(during);
             result = LoadBook(book, dir_->path());
         }
+        QVERIFY(writing.joinable());
         writing.join();
         QVERIFY2(result.ok(), qPrintable(result.error));
         QCOMPARE(entriesOf(book), entriesOfFile(BookA));
@@ -189,26 +287,36 @@ private slots:
         QFETCH(Rewrite, rewrite);
         writeBookFile(dir_->path(), BookB);
         const QString bookFile = path();
-        const pid_t writer = startChild([bookFile, rewrite] {
+        SharedCount writes;
+        const pid_t writer = startChild([bookFile, rewrite, &writes] {
             const QByteArray name = QFile::encodeName(bookFile);
             for (bool a = true;; a = !a) {
                 const QByteArray &bytes = a ? BookA : BookB;
                 const int file = ::open(name.constData(), O_WRONLY | (rewrite == Rewrite::TruncateAndWrite ? O_TRUNC : 0));
+                if (file < 0)
+                    return 1;
                 // Written in pieces, as a program writing field by field does.
-                for (qsizetype at = 0; file >= 0 && at < bytes.size(); at += 512)
+                for (qsizetype at = 0; at < bytes.size(); at += 512)
                     if (::write(file, bytes.constData() + at, size_t(std::min<qsizetype>(512, bytes.size() - at))) < 0)
                         return 1;
                 ::close(file);
+                writes.add();
             }
         });
+        const StoppedAtEnd stopped{writer};
         const QVector<PhoneEntry> a = entriesOfFile(BookA);
         const QVector<PhoneEntry> b = entriesOfFile(BookB);
+        // Loads, counted whether they end whole, refused or torn, until enough reads have been
+        // overlapped by a write. Most loads fall between writes and end whole at once, the
+        // more so while the writer waits for a processor; the cap only ends a run whose
+        // writer never comes to overlap a read.
+        constexpr int EnoughRacedReads = 40;
+        constexpr int MostLoads = 200000;
         int whole = 0;
         int refused = 0;
         int torn = 0;
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < 1500) {
+        const RacedReads reads(writes);
+        for (int loads = 0; reads.count() < EnoughRacedReads && loads < MostLoads && stillRunning(writer); ++loads) {
             PhoneBookStore book;
             const BookFileResult result = LoadBook(book, dir_->path());
             if (!result.ok()) {
@@ -224,9 +332,9 @@ private slots:
             else
                 ++torn;
         }
-        kill(writer, SIGKILL);
-        waitForChild(writer);
-        qInfo("%d loads whole, %d refused, %d torn", whole, refused, torn);
+        qInfo("%d loads whole, %d refused, %d torn; %d reads overlapped by %d writes", whole, refused, torn,
+              reads.count(), writes.value());
+        QVERIFY2(reads.count() >= EnoughRacedReads, "the other program's writes overlapped too few reads");
         QCOMPARE(torn, 0);
     }
 

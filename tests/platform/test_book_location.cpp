@@ -7,6 +7,7 @@
 
 #include "platform/BookLocation.h"
 #include "platform/HelpViewer.h"
+#include "platform/SystemError.h"
 #include "platform/posix/SystemPath.h"
 
 #include <QTemporaryDir>
@@ -216,7 +217,7 @@ private slots:
         QTemporaryDir home;
         writeBookFile(home.path(), "in the way");
         const QString folder = bookPath(home.path()) + "/Tavorine";
-        QCOMPARE(CreateBookDirectory(folder), QString::fromLocal8Bit(strerror(ENOTDIR)));
+        QCOMPARE(CreateBookDirectory(folder), SystemErrorText(ENOTDIR));
         QCOMPARE(readBookFile(home.path()), QByteArray("in the way"));
     }
 };

@@ -2,6 +2,8 @@
 
 #include "FailingSave.h"
 
+#include "platform/BookLocation.h"
+
 #include <QPushButton>
 
 class TestFrmPhoneCommands : public QObject
@@ -160,11 +162,13 @@ private slots:
         QVERIFY(QFile::rename(bookPath(app.platform.directory.path()), app.platform.directory.filePath("data")));
         app.start();
         app.trigger("mnuFileSave");
+        // The reason is each system's own words (tested with the making of folders), given as they come.
+        const QString reason = CreateBookDirectory(app.platform.BookDirectory());
+        QVERIFY(!reason.isEmpty());
         QCOMPARE(app.platform.shown.size(), 1);
         QCOMPARE(app.platform.shown[0].text, QStringLiteral("The phone book could not be saved: the folder \"%1\" could "
                                                             "not be created: %2.")
-                                                 .arg(QDir::toNativeSeparators(app.platform.BookDirectory()),
-                                                      strerror(ENOTDIR)));
+                                                 .arg(QDir::toNativeSeparators(app.platform.BookDirectory()), reason));
         QVERIFY(app.window);
     }
 

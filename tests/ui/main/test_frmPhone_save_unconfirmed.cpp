@@ -4,7 +4,7 @@
 #include "FaultySystemCalls.h"
 #include "MainWindowFixture.h"
 
-#include <cstring>
+#include "platform/SystemError.h"
 
 class TestFrmPhoneSaveUnconfirmed : public QObject
 {
@@ -35,7 +35,7 @@ private slots:
         const ShownMessage &report = app.platform.shown.last();
         QCOMPARE(report.text, QStringLiteral("The phone book was saved to \"%1\", but the system could not confirm "
                                              "that it reached the disk: %2.")
-                                  .arg(QDir::toNativeSeparators(bookPath(app.platform.directory.path())), strerror(EIO)));
+                                  .arg(QDir::toNativeSeparators(bookPath(app.platform.directory.path())), SystemErrorText(EIO)));
         QCOMPARE(report.buttons, MessageButtons::Ok);
         QVERIFY(!app.book.BookChanged);
         QCOMPARE(app.file(), bookFileBytes({entry("B")}));
