@@ -1,5 +1,5 @@
 // Fuzzes the book's file code itself: LoadBook, SaveBook and the store's AppendEntry,
-// RemoveEntryAt and SortByName, run on a book file on a tmpfs (/dev/shm when there is one),
+// RemoveEntryAt and SortByName, run on a book file on a tmpfs (/dev/shm where it may write),
 // with another program changing the file now and then and the file system answering as the
 // input chooses (ChosenAnswers.h); after every step the store, the file, the folder and the
 // answers are checked against a small model of the format (BookModel.h).
@@ -41,6 +41,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <iterator>
+#include <memory>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -73,11 +74,18 @@ private:
 
 const QString &folder()
 {
-    static QTemporaryDir directory(QDir(QFileInfo::exists("/dev/shm") ? "/dev/shm" : QDir::tempPath())
-                                       .filePath("tavorine-fuzz-XXXXXX"));
-    // Without its own folder the target would work in the current one, among other files.
-    FuzzCheck(directory.isValid(), "the target's folder is made", directory.errorString());
-    static const QString path = directory.path();
+    // On /dev/shm where this user may make a folder there (a bare chroot's may be a plain
+    // folder of root's, or missing); in the system's folder for temporary files otherwise.
+    static const std::unique_ptr<QTemporaryDir> directory = [] {
+        const QString name = QStringLiteral("tavorine-fuzz-XXXXXX");
+        auto made = std::make_unique<QTemporaryDir>(QDir("/dev/shm").filePath(name));
+        if (!made->isValid())
+            made = std::make_unique<QTemporaryDir>(QDir(QDir::tempPath()).filePath(name));
+        // Without its own folder the target would work in the current one, among other files.
+        FuzzCheck(made->isValid(), "the target's folder is made", made->errorString());
+        return made;
+    }();
+    static const QString path = directory->path();
     return path;
 }
 
