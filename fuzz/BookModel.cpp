@@ -20,6 +20,15 @@ void putWord(QByteArray &out, int value)
 
 } // namespace
 
+int ModelBook::claimedEntries(const QByteArray &file)
+{
+    const int tag = word(file, 10);
+    if (tag == 0)
+        return 1;
+    const int lastIndex = word(file, 12);
+    return tag == 2 && lastIndex <= 32766 ? lastIndex + 1 : 0;
+}
+
 std::optional<ModelBook> ModelBook::read(const QByteArray &file)
 {
     ModelBook book;

@@ -18,6 +18,8 @@ struct ModelBook
 
     // The book in the file's bytes, or nothing when they are no book.
     static std::optional<ModelBook> read(const QByteArray &file);
+    // How many entries the file's bytes say the book has, without reading them; 0 for no book.
+    static int claimedEntries(const QByteArray &file);
     QByteArray written() const;
 
     void append(const std::array<QByteArray, 4> &texts);
