@@ -100,6 +100,9 @@ QByteArray withinReach(const QByteArray &bytes)
     return ModelBook::claimedEntries(bytes) > MostEntries ? QByteArray("") : bytes;
 }
 
+// A text longer than a file can store.
+const QString TooLongText(65536, 'x');
+
 // The file that the book becomes a link to, beside it.
 const QString LinkTargetName = QStringLiteral("Book target.dat");
 
@@ -212,9 +215,10 @@ int chosenError(Step step, int choice)
 
 // Whether the store holds the model's book: the same last index and count, every text of the
 // first and last entries, and the names of about as many more spread between them, as far as
-// a budget of bytes allows. Each save compares the whole file with the model's bytes; decoding
-// every text of a book that claims thousands of entries, or texts of 64 KB, after every step
-// would slow the search down and add nothing.
+// a budget of bytes allows; a text larger than what is left of it is passed over. Each save
+// compares the whole file with the model's bytes; decoding every text of a book that claims
+// thousands of entries, or texts of 64 KB, after every step would slow the search down and
+// add nothing.
 bool holds(const PhoneBookStore &book, const ModelBook &model)
 {
     constexpr int Compared = 8;
@@ -225,21 +229,21 @@ bool holds(const PhoneBookStore &book, const ModelBook &model)
         return false;
     const int count = book.EntryCount();
     const int stride = std::max(1, count / (4 * Compared));
-    for (int index = 0; index < count && budget > 0;
-         index += index < Compared || index >= count - Compared - stride ? 1 : stride) {
+    for (int index = 0; index < count; index += index < Compared || index >= count - Compared - stride ? 1 : stride) {
         const auto &texts = model.entries[size_t(index)];
         const qsizetype size = texts[0].size() + texts[1].size() + texts[2].size() + texts[3].size();
-        if ((index >= Compared && index < count - Compared) || size > budget) {
-            budget -= texts[0].size() + 1;
+        const bool atAnEnd = index < Compared || index >= count - Compared;
+        if (atAnEnd && size <= budget) {
+            budget -= size;
+            const PhoneEntry entry = book.EntryAt(index);
+            if (entry.Name != ModelDecode(texts[0]) || entry.Address != ModelDecode(texts[1])
+                || entry.Notes != ModelDecode(texts[2]) || entry.Phones != ModelDecode(texts[3]))
+                return false;
+        } else if (texts[0].size() <= budget) {
+            budget -= texts[0].size();
             if (book.NameAt(index) != ModelDecode(texts[0]))
                 return false;
-            continue;
         }
-        budget -= size + 1;
-        const PhoneEntry entry = book.EntryAt(index);
-        if (entry.Name != ModelDecode(texts[0]) || entry.Address != ModelDecode(texts[1])
-            || entry.Notes != ModelDecode(texts[2]) || entry.Phones != ModelDecode(texts[3]))
-            return false;
     }
     return true;
 }
@@ -426,6 +430,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     bool othersWrite = false; // another program changed the file since the store last read or wrote it
     int appendedAt = -1;
+    bool tooLongTried = false;
     book.SetAppendListener([&appendedAt](int index) { appendedAt = index; });
     for (int step = 0; step < MostSteps && !input.atEnd(); ++step) {
         const int chosen = input.byte() % 14;
@@ -461,8 +466,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 return 0;
             break;
         case 4: { // Load
-            // A file that seemed larger than it is leaves the store with the size it seemed to have.
-            const bool seemsLarger = answers.nextRead == ReadAnswer::SeemsLarger;
+            // A file that seemed larger than it is leaves the store with the size it seemed to
+            // have; a missing one is made empty and never read.
+            const bool seemsLarger = answers.nextRead == ReadAnswer::SeemsLarger && QFileInfo::exists(place.path);
             if (!load(book, model, place, answers))
                 return 0;
             othersWrite = seemsLarger;
@@ -544,7 +550,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             model->append({});
             model->removeAt(int(model->entries.size()) - 1);
             // A text longer than the file's 65,535 bytes: the save says so and writes nothing.
-            if (book.AppendEntry({{}, QString(65536, 'x'), {}, {}})) {
+            // Once in an input is enough: encoding 64 KB each time took a third of the search's time.
+            if (!tooLongTried && book.AppendEntry({{}, TooLongText, {}, {}})) {
+                tooLongTried = true;
                 const QByteArray before = fileBytes(place.path);
                 const BookFileResult tooLong = SaveBook(book, folder());
                 FuzzCheck(tooLong.outcome == BookFileOutcome::NotSaved && tooLong.error.contains("Shorten it")
