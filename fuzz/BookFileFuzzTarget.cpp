@@ -153,16 +153,27 @@ void writeAsAnotherProgram(const QString &path, const QByteArray &bytes)
     leaveAlone(path);
 }
 
-// The file's bytes; null when there is no ordinary file.
+// The file's bytes; null when there is no ordinary file. Read with the system's calls alone:
+// the target reads the book several times a step, and QFile's looks at it cost more than the read.
 QByteArray fileBytes(const QString &path)
 {
-    if (!isOrdinaryOrNothing(path))
+    // Without blocking, since a named pipe may stand in the book's place.
+    const int file = ::open(systemPath(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (file < 0)
         return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
-    return bytes.isNull() ? QByteArray("") : bytes;
+    struct stat status {};
+    QByteArray bytes;
+    if (::fstat(file, &status) == 0 && S_ISREG(status.st_mode)) {
+        bytes = QByteArray("");
+        bytes.reserve(qsizetype(status.st_size));
+        char chunk[64 * 1024];
+        ssize_t got;
+        while ((got = ::read(file, chunk, sizeof chunk)) > 0)
+            bytes.append(chunk, got);
+        FuzzCheck(got == 0, "the target reads the file");
+    }
+    ::close(file);
+    return bytes;
 }
 
 // What the folder holds beside the book and the file it may be a link to.
@@ -480,10 +491,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             othersWrite = true;
             break;
         case 6: // another program removes the file (the link itself, where it is one)
+            // Where a load that failed to make a missing book left nothing, nothing changes.
+            othersWrite = othersWrite || isThere(place.path);
             removeAsAnotherProgram(place.path);
             place.linked = place.strange = false;
             place.attribute.reset();
-            othersWrite = true;
             break;
         case 7: { // every call of a kind fails in the next save or load
             const Step failing = Step(input.byte() % int(Step::Count));
