@@ -207,15 +207,15 @@ struct Folder
 };
 
 // What the error of a failing call may be: one that the system gives for it.
-int chosenError(Step step, int choice)
+int chosenError(SaveStep step, int choice)
 {
     switch (step) {
-    case Step::LockDirectory: // a file system without locks, or another copy saving all along
+    case SaveStep::LockDirectory: // a file system without locks, or another copy saving all along
         return choice % 2 ? EWOULDBLOCK : ENOLCK;
-    case Step::OpenUnnamed: // a file system without unnamed files
+    case SaveStep::OpenUnnamed: // a file system without unnamed files
         return choice % 2 ? EOPNOTSUPP : EIO;
-    case Step::ListAttributes: // a file system without extended attributes
-    case Step::RemoveAttribute:
+    case SaveStep::ListAttributes: // a file system without extended attributes
+    case SaveStep::RemoveAttribute:
         return choice % 2 ? ENOTSUP : EIO;
     default:
         break;
@@ -292,14 +292,14 @@ bool load(PhoneBookStore &book, std::optional<ModelBook> &model, const Place &pl
     // one and reads nothing. Count stands for a plain read.
     const bool opened = !place.strange && !untrusted && QFileInfo::exists(place.path);
     const ReadAnswer read = opened ? answers.nextRead.value_or(ReadAnswer::Count) : ReadAnswer::Count;
-    const bool callsFail = answers.failing.has_value();
+    const bool callsFail = answers.failing().has_value();
     const bool refusalChosen = place.strange || linkToNothing || untrusted || read == ReadAnswer::KeepsChanging
                                || read == ReadAnswer::Fails || callsFail;
     const QByteArray before = fileBytes(place.path);
 
     PhoneBookStore loaded;
     const BookFileResult result = LoadBook(loaded, folder());
-    answers.failing.reset();
+    answers.failNothing();
     answers.nextRead.reset();
     if (callsFail)
         ; // a failing call may refuse the load, or not concern it
@@ -346,11 +346,11 @@ bool save(PhoneBookStore &book, std::optional<ModelBook> &model, Place &place, C
                   "a save over another program's write asks first and writes nothing", result.error);
         result = SaveBook(book, folder(), result.onDisk);
     }
-    const std::optional<Step> failed = answers.failing;
+    const std::optional<SaveStep> failed = answers.failing();
     const bool savesPossible = answers.failingLeavesSavesPossible() && !untrusted && !place.strange;
-    const bool clearingFailed = failed && answers.failingLeavesSavesPossible() && failed != Step::SyncDirectory
-                                && failed != Step::GiveName;
-    answers.failing.reset();
+    const bool clearingFailed = failed && answers.failingLeavesSavesPossible() && failed != SaveStep::SyncDirectory
+                                && failed != SaveStep::GiveName;
+    answers.failNothing();
 
     // Beside the book: only the leftovers that this save may not remove (another writer's at
     // work, one marked for another folder, one of the other file name that the book had), and
@@ -373,17 +373,17 @@ bool save(PhoneBookStore &book, std::optional<ModelBook> &model, Place &place, C
         FuzzCheck(result.outcome == BookFileOutcome::NotSaved && book.BookChanged == changed
                       && fileBytes(place.path) == before && !result.error.isEmpty(),
                   "a failed save says why and leaves the old file and the changes", result.error);
-        if (failed == Step::LockDirectory && answers.error == EWOULDBLOCK)
+        if (failed == SaveStep::LockDirectory && answers.failingError() == EWOULDBLOCK)
             FuzzCheck(result.error.contains("another copy of Tavorine"), "a save that never has its turn says so",
                       result.error);
         return true;
     }
-    FuzzCheck(result.ok() == (failed != Step::SyncDirectory) && !book.BookChanged,
+    FuzzCheck(result.ok() == (failed != SaveStep::SyncDirectory) && !book.BookChanged,
               "SaveBook saves and clears BookChanged; an unconfirmed folder sync says so", result.error);
     FuzzCheck(fileBytes(place.path) == model->written(), "the file holds the model's bytes after a save");
     FuzzCheck(!place.linked || QFileInfo(place.path).isSymLink(), "a save through a link keeps the link");
     // A file system that says it has no extended attributes leaves the new file without them.
-    if (failed == Step::ListAttributes)
+    if (failed == SaveStep::ListAttributes)
         place.attribute.reset();
     FuzzCheck(!place.attribute || attributeOf(place.path) == *place.attribute,
               "a save keeps the book's extended attributes");
@@ -498,9 +498,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             place.attribute.reset();
             break;
         case 7: { // every call of a kind fails in the next save or load
-            const Step failing = Step(input.byte() % int(Step::Count));
-            answers.failing = failing;
-            answers.error = chosenError(failing, input.byte());
+            const SaveStep failing = FailableSteps[size_t(input.byte()) % std::size(FailableSteps)];
+            answers.failEveryCall(failing, chosenError(failing, input.byte()));
             break;
         }
         case 8: { // how the next load's file reads

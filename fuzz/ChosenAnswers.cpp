@@ -73,7 +73,6 @@ private:
 
 ChosenAnswers::ChosenAnswers()
 {
-    DurableFile::useSystemCallsForTesting(this);
     BookFileAccess::wrapOpenedFilesForTesting([this](std::unique_ptr<BookFileAccess::ReadableFile> file) {
         return chosenFile(std::move(file));
     });
@@ -82,7 +81,6 @@ ChosenAnswers::ChosenAnswers()
 ChosenAnswers::~ChosenAnswers()
 {
     BookFileAccess::wrapOpenedFilesForTesting({});
-    DurableFile::useSystemCallsForTesting(nullptr);
 }
 
 std::unique_ptr<BookFileAccess::ReadableFile>
@@ -93,158 +91,55 @@ ChosenAnswers::chosenFile(std::unique_ptr<BookFileAccess::ReadableFile> file)
     return std::make_unique<ChosenFile>(std::move(file), *this, *nextRead);
 }
 
+void ChosenAnswers::failEveryCall(SaveStep step, int error)
+{
+    failures = {{step, error}};
+}
+
+std::optional<SaveStep> ChosenAnswers::failing() const
+{
+    return failures.isEmpty() ? std::nullopt : std::optional<SaveStep>(failures.firstKey());
+}
+
+int ChosenAnswers::failingError() const
+{
+    return failures.isEmpty() ? 0 : failures.first();
+}
+
 bool ChosenAnswers::failingLeavesSavesPossible() const
 {
-    if (!failing)
+    const std::optional<SaveStep> step = failing();
+    if (!step)
         return true;
-    switch (*failing) {
-    case Step::ListDirectory:
-    case Step::OpenLeftover:
-    case Step::LockFile:
-    case Step::NameStatus:
-    case Step::Remove:
-    case Step::GiveName:
-    case Step::SyncDirectory:
-    case Step::CreateNew:
-    case Step::OpenForReading:
+    switch (*step) {
+    case SaveStep::ListDirectory:
+    case SaveStep::OpenLeftover:
+    case SaveStep::LockFile:
+    case SaveStep::NameStatus:
+    case SaveStep::Remove:
+    case SaveStep::GiveName:
+    case SaveStep::SyncDirectory:
+    case SaveStep::CreateNew:
+    case SaveStep::OpenForReading:
         return true;
-    case Step::LockDirectory:
-        return error == ENOLCK;
-    case Step::OpenUnnamed:
-        return error == EOPNOTSUPP;
-    case Step::ListAttributes:
-    case Step::RemoveAttribute:
-        return error == ENOTSUP;
+    case SaveStep::LockDirectory:
+        return failingError() == ENOLCK;
+    case SaveStep::OpenUnnamed:
+        return failingError() == EOPNOTSUPP;
+    case SaveStep::ListAttributes:
+    case SaveStep::RemoveAttribute:
+        return failingError() == ENOTSUP;
     default:
         return false;
     }
 }
 
-template <typename Call>
-auto ChosenAnswers::answer(Step step, Call call) -> decltype(call())
-{
-    if (failing != step)
-        return call();
-    errno = error;
-    return -1;
-}
-
-int ChosenAnswers::createNew(const char *path)
-{
-    return answer(Step::CreateNew, [&] { return SystemCalls::createNew(path); });
-}
-int ChosenAnswers::openForReading(const char *path)
-{
-    return answer(Step::OpenForReading, [&] { return SystemCalls::openForReading(path); });
-}
-ssize_t ChosenAnswers::readAttribute(const char *path, const char *name, char *into, size_t size)
-{
-    return answer(Step::ReadAttribute, [&] { return SystemCalls::readAttribute(path, name, into, size); });
-}
-int ChosenAnswers::giveAttribute(int file, const char *name, const char *value, size_t size)
-{
-    return answer(Step::GiveAttribute, [&] { return SystemCalls::giveAttribute(file, name, value, size); });
-}
-int ChosenAnswers::openDirectory(const char *path)
-{
-    return answer(Step::OpenDirectory, [&] { return SystemCalls::openDirectory(path); });
-}
-int ChosenAnswers::lockDirectory(int directory)
-{
-    return answer(Step::LockDirectory, [&] { return SystemCalls::lockDirectory(directory); });
-}
-int ChosenAnswers::status(const char *path, struct stat *into)
-{
-    return answer(Step::Status, [&] { return SystemCalls::status(path, into); });
-}
-int ChosenAnswers::mayWrite(const char *path)
-{
-    return answer(Step::MayWrite, [&] { return SystemCalls::mayWrite(path); });
-}
-int ChosenAnswers::listDirectory(int directory, QByteArrayList &names)
-{
-    return answer(Step::ListDirectory, [&] { return SystemCalls::listDirectory(directory, names); });
-}
-int ChosenAnswers::openLeftover(int directory, const char *name)
-{
-    return answer(Step::OpenLeftover, [&] { return SystemCalls::openLeftover(directory, name); });
-}
-int ChosenAnswers::openUnnamed(int directory)
-{
-    return answer(Step::OpenUnnamed, [&] { return SystemCalls::openUnnamed(directory); });
-}
-int ChosenAnswers::openNamed(int directory, const char *name)
-{
-    return answer(Step::OpenNamed, [&] { return SystemCalls::openNamed(directory, name); });
-}
-int ChosenAnswers::lockFile(int file)
-{
-    return answer(Step::LockFile, [&] { return SystemCalls::lockFile(file); });
-}
-int ChosenAnswers::fileStatus(int file, struct stat *into)
-{
-    return answer(Step::FileStatus, [&] { return SystemCalls::fileStatus(file, into); });
-}
-int ChosenAnswers::nameStatus(int directory, const char *name, struct stat *into)
-{
-    return answer(Step::NameStatus, [&] { return SystemCalls::nameStatus(directory, name, into); });
-}
 int ChosenAnswers::linkStatus(const char *path, struct stat *into)
 {
-    const int result = answer(Step::LinkStatus, [&] { return SystemCalls::linkStatus(path, into); });
+    const int result = FaultySystemCalls::linkStatus(path, into);
     if (result == 0 && linksOfAnotherUser && S_ISLNK(into->st_mode))
         into->st_uid = 4242;
     return result;
-}
-ssize_t ChosenAnswers::readLink(const char *path, char *into, size_t size)
-{
-    return answer(Step::ReadLink, [&] { return SystemCalls::readLink(path, into, size); });
-}
-ssize_t ChosenAnswers::listAttributes(const char *path, char *into, size_t size)
-{
-    return answer(Step::ListAttributes, [&] { return SystemCalls::listAttributes(path, into, size); });
-}
-int ChosenAnswers::removeAttribute(int file, const char *name)
-{
-    return answer(Step::RemoveAttribute, [&] { return SystemCalls::removeAttribute(file, name); });
-}
-int ChosenAnswers::giveMode(int file, mode_t mode)
-{
-    return answer(Step::GiveMode, [&] { return SystemCalls::giveMode(file, mode); });
-}
-ssize_t ChosenAnswers::write(int file, const char *data, size_t size)
-{
-    return answer(Step::Write, [&] { return SystemCalls::write(file, data, size); });
-}
-int ChosenAnswers::syncData(int file)
-{
-    return answer(Step::SyncData, [&] { return SystemCalls::syncData(file); });
-}
-int ChosenAnswers::duplicate(int file)
-{
-    return answer(Step::Duplicate, [&] { return SystemCalls::duplicate(file); });
-}
-int ChosenAnswers::close(int file)
-{
-    // The descriptor is gone also when the close reports a failure, as on Linux.
-    const int closed = SystemCalls::close(file);
-    return answer(Step::Close, [&] { return closed; });
-}
-int ChosenAnswers::giveName(int unnamedFile, int directory, const char *name)
-{
-    return answer(Step::GiveName, [&] { return SystemCalls::giveName(unnamedFile, directory, name); });
-}
-int ChosenAnswers::rename(int directory, const char *from, const char *to)
-{
-    return answer(Step::Rename, [&] { return SystemCalls::rename(directory, from, to); });
-}
-int ChosenAnswers::remove(int directory, const char *name)
-{
-    return answer(Step::Remove, [&] { return SystemCalls::remove(directory, name); });
-}
-int ChosenAnswers::syncDirectory(int directory)
-{
-    return answer(Step::SyncDirectory, [&] { return SystemCalls::syncDirectory(directory); });
 }
 
 // Both clocks run ahead by every pause. The other program's writes date their files well in

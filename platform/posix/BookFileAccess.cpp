@@ -140,8 +140,9 @@ Opening openForReading(const QString &path)
 
 Creation createEmpty(const QString &path, FileIdentity &identity, SystemError &error)
 {
+    DurableFile::SystemCalls &calls = DurableFile::systemCalls();
     const QByteArray name = SystemPath(path);
-    const int file = DurableFile::systemCalls().createNew(name.constData());
+    const int file = calls.createNew(name.constData());
     if (file < 0) {
         if (errno == EEXIST)
             return Creation::AlreadyThere;
@@ -151,8 +152,8 @@ Creation createEmpty(const QString &path, FileIdentity &identity, SystemError &e
     // A file that root makes in another user's folder is that user's (posix/FileAttributes.h).
     const int slash = name.lastIndexOf('/');
     struct stat folder {};
-    if (DurableFile::systemCalls().status(slash > 0 ? name.left(slash).constData() : slash == 0 ? "/" : ".", &folder) == 0) {
-        const QString notKept = GiveAttributes(DurableFile::systemCalls(), file, NewFileAttributes(DurableFile::systemCalls(), folder));
+    if (calls.status(slash > 0 ? name.left(slash).constData() : slash == 0 ? "/" : ".", &folder) == 0) {
+        const QString notKept = GiveAttributes(calls, file, NewFileAttributes(calls, folder));
         if (!notKept.isEmpty()) {
             ::close(file);
             ::unlink(name.constData());

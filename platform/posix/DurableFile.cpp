@@ -10,11 +10,11 @@
 
 #include <cerrno>
 #include <chrono>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/xattr.h>
-#include <ctime>
 #include <thread>
 #include <unistd.h>
 

@@ -1,10 +1,11 @@
 #pragma once
 
 // The POSIX system calls of a replacement (DurableFile.h), of opening a book and creating a
-// missing one (BookFileAccess.h) and of the walk along the book's links, one step each, so that tests
-// can make any of them fail or do something in between; who the process acts as, so that
-// tests can act as another user; and the clocks of the waits for the folder's lock and for a
-// file to be left alone, so that tests need not wait them out. Each call returns what its system call returns, with errno set.
+// missing one (BookFileAccess.h) and of the walk along the book's links, one step each, so
+// that tests can make any of them fail or do something in between; who the process acts as,
+// so that tests can act as another user; and the clocks of the waits for the folder's lock
+// and for a file to be left alone, so that tests need not wait them out. Each call returns
+// what its system call returns, with errno set.
 
 #include <QByteArrayList>
 #include <QtGlobal>

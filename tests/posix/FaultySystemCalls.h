@@ -1,9 +1,9 @@
 #pragma once
 
-// Stands in for the system calls of a save (and of opening and creating a book) while it exists, failing the steps a test names;
-// the other steps are the real calls. Its clock of the wait for the folder's lock is the
-// real one unless a test gives it a time of its own, which then moves on by each pause
-// without any waiting.
+// Stands in for the system calls of a save (and of opening and creating a book) while it
+// exists, failing the steps a test names; the other steps are the real calls. Its clock of
+// the wait for the folder's lock is the real one unless a test gives it a time of its own,
+// which then moves on by each pause without any waiting.
 
 #include "platform/DurableFile.h"
 #include "platform/posix/DurableFileCalls.h"
