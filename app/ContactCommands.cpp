@@ -2,7 +2,7 @@
 
 #include "app/CommandLine.h"
 #include "book/BookFile.h"
-#include "book/ContactExchange.h"
+#include "contacts/ContactExchange.h"
 #include "platform/BookLocation.h"
 #include "platform/Platform.h"
 

@@ -5,7 +5,7 @@
 
 #include "book/BookFile.h"
 #include "book/BookFormat.h"
-#include "book/ContactExchange.h"
+#include "contacts/ContactExchange.h"
 #include "book/PhoneBookStore.h"
 
 #include <QDir>

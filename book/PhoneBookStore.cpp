@@ -2,7 +2,7 @@
 
 #include "platform/AnsiCodePage.h"
 #include "book/BookFormat.h"
-#include "book/ExchangeSortOrder.h"
+#include "book/NameSortOrder.h"
 
 void PhoneBookStore::appendNameOf(const Entry &entry, QString &names) const
 {
@@ -72,7 +72,7 @@ void PhoneBookStore::SortByName()
         begin = end;
     }
 
-    const std::vector<int> order = ExchangeSortOrder(names);
+    const std::vector<int> order = NameSortOrder(names);
     std::vector<Entry> sorted;
     sorted.reserve(entries_.size());
     for (const int from : order)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # What the checked-in fuzz corpora reach: builds both replays with clang's source coverage in
 # build-cov/, replays fuzz/corpus and fuzz/corpus-file through them, and prints llvm-cov's
-# report for book/ and platform/:
+# report for book/, contacts/ and platform/:
 #   bash scripts/fuzz-coverage.sh [CORPUS...]
 # Further corpora (such as build-fuzz/corpus/fuzz_book_file) are replayed by the file target too.
 set -euo pipefail
@@ -15,6 +15,6 @@ rm -rf "$profiles" && mkdir -p "$profiles"
 LLVM_PROFILE_FILE="$profiles/book.profraw" build-cov/fuzz_book_replay "$PWD/fuzz/corpus" >/dev/null
 LLVM_PROFILE_FILE="$profiles/file.profraw" build-cov/fuzz_book_file_replay "$PWD/fuzz/corpus-file" "$@" >/dev/null
 llvm-profdata merge -sparse "$profiles"/*.profraw -o "$profiles/merged.profdata"
-# Each file of book/ and platform/ that either replay links.
+# Each file of book/, contacts/ and platform/ that either replay links.
 llvm-cov report build-cov/fuzz_book_file_replay -object build-cov/fuzz_book_replay \
-    -instr-profile="$profiles/merged.profdata" "$PWD/book" "$PWD/platform"
+    -instr-profile="$profiles/merged.profdata" "$PWD/book" "$PWD/contacts" "$PWD/platform"

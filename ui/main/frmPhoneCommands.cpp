@@ -4,7 +4,7 @@
 #include "ui/main/frmPhone.h"
 
 #include "book/BookFile.h"
-#include "book/ContactExchange.h"
+#include "contacts/ContactExchange.h"
 #include "book/PhoneBookStore.h"
 #include "platform/BookLocation.h"
 #include "platform/Platform.h"

@@ -3,7 +3,7 @@
 
 #include "TrickyContacts.h"
 
-#include "book/CsvContacts.h"
+#include "contacts/CsvContacts.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "book/Contact.h"
+#include "contacts/Contact.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -3,9 +3,9 @@
 
 #include "ContactTestTexts.h"
 
-#include "book/ContactTemplates.h"
+#include "contacts/ContactTemplates.h"
 #include "book/EntryTemplates.h"
-#include "book/VCardWriter.h"
+#include "contacts/VCardWriter.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

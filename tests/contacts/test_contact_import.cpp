@@ -6,7 +6,7 @@
 #include "ContactTestTexts.h"
 
 #include "book/BookFormat.h"
-#include "book/ContactExchange.h"
+#include "contacts/ContactExchange.h"
 #include "book/EntryTemplates.h"
 
 #include <QTemporaryDir>

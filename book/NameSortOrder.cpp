@@ -1,4 +1,4 @@
-#include "book/ExchangeSortOrder.h"
+#include "book/NameSortOrder.h"
 
 #include <algorithm>
 #include <numeric>
@@ -80,7 +80,7 @@ private:
 
 } // namespace
 
-std::vector<int> ExchangeSortOrder(const std::vector<QStringView> &names)
+std::vector<int> NameSortOrder(const std::vector<QStringView> &names)
 {
     const int count = int(names.size());
     std::vector<int> byName(count);

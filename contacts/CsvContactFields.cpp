@@ -1,4 +1,4 @@
-#include "book/CsvContactFields.h"
+#include "contacts/CsvContactFields.h"
 
 #include <QDate>
 #include <QRegularExpression>

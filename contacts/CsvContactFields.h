@@ -1,7 +1,7 @@
 #pragma once
 
-#include "book/Contact.h"
-#include "book/CsvTable.h"
+#include "contacts/Contact.h"
+#include "contacts/CsvTable.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "book/ContactTemplates.h"
+#include "contacts/ContactTemplates.h"
 
 #include "book/EntryTemplates.h"
 

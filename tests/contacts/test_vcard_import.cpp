@@ -2,8 +2,8 @@
 
 #include "ContactTestTexts.h"
 
-#include "book/ContactTemplates.h"
-#include "book/VCardReader.h"
+#include "contacts/ContactTemplates.h"
+#include "contacts/VCardReader.h"
 
 #include <QtTest>
 

@@ -1,11 +1,11 @@
-#include "book/ContactExchange.h"
+#include "contacts/ContactExchange.h"
 
 #include "book/BookFormat.h"
-#include "book/ContactTemplates.h"
-#include "book/CsvContacts.h"
+#include "contacts/ContactTemplates.h"
+#include "contacts/CsvContacts.h"
 #include "book/PhoneBookStore.h"
-#include "book/VCardReader.h"
-#include "book/VCardWriter.h"
+#include "contacts/VCardReader.h"
+#include "contacts/VCardWriter.h"
 #include "platform/AnsiCodePage.h"
 #include "platform/DurableFile.h"
 

@@ -3,8 +3,8 @@
 // groups of columns ("Phone 2 - Label", "Phone 2 - Value"), and one cell may hold several
 // values joined by " ::: ".
 
-#include "book/CsvContactFields.h"
-#include "book/CsvFlavours.h"
+#include "contacts/CsvContactFields.h"
+#include "contacts/CsvFlavours.h"
 
 #include <QRegularExpression>
 #include <QSet>

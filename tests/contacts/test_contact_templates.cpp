@@ -3,7 +3,7 @@
 
 #include "ContactTestTexts.h"
 
-#include "book/ContactTemplates.h"
+#include "contacts/ContactTemplates.h"
 #include "book/EntryTemplates.h"
 
 #include <QtTest>

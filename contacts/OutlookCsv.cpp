@@ -1,8 +1,8 @@
 // Outlook's CSV, under its English header: one column per field ("Home Phone",
 // "E-mail 2 Address"), so that a field has a fixed number of places.
 
-#include "book/CsvContactFields.h"
-#include "book/CsvFlavours.h"
+#include "contacts/CsvContactFields.h"
+#include "contacts/CsvFlavours.h"
 
 #include <QDate>
 #include <QHash>

@@ -2,7 +2,7 @@
 
 #include "TrickyContacts.h"
 
-#include "book/CsvContacts.h"
+#include "contacts/CsvContacts.h"
 #include "book/PhoneBookStore.h" // MaxEntries
 
 #include <QtTest>

@@ -1,4 +1,4 @@
-#include "book/VCardWriter.h"
+#include "contacts/VCardWriter.h"
 
 #include <QUuid>
 

@@ -1,8 +1,8 @@
-#include "book/CsvContacts.h"
+#include "contacts/CsvContacts.h"
 
-#include "book/CsvContactFields.h"
-#include "book/CsvFlavours.h"
-#include "book/CsvTable.h"
+#include "contacts/CsvContactFields.h"
+#include "contacts/CsvFlavours.h"
+#include "contacts/CsvTable.h"
 #include "book/PhoneBookStore.h" // MaxEntries
 
 #include <QLocale>

@@ -1,6 +1,6 @@
-#include "book/VCardReader.h"
+#include "contacts/VCardReader.h"
 
-#include "book/ContactTemplates.h"
+#include "contacts/ContactTemplates.h"
 #include "platform/AnsiCodePage.h"
 
 #include <QStringDecoder>

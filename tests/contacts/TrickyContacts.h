@@ -3,7 +3,7 @@
 // Contacts whose fields a CSV file must carry exactly, and the cells Google's and
 // Outlook's columns hold for each. A column not named for a contact is empty.
 
-#include "book/Contact.h"
+#include "contacts/Contact.h"
 
 #include <QString>
 

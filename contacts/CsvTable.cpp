@@ -1,4 +1,4 @@
-#include "book/CsvTable.h"
+#include "contacts/CsvTable.h"
 
 #include "platform/AnsiCodePage.h"
 

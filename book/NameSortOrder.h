@@ -9,4 +9,4 @@
 // compared ordinally, code unit by code unit. Returns, for each position of the sorted
 // book, the position the entry had before. Computed in O(n log n): equal names end in
 // exactly the order the exchange sort gives them, which is not their original order.
-std::vector<int> ExchangeSortOrder(const std::vector<QStringView> &names);
+std::vector<int> NameSortOrder(const std::vector<QStringView> &names);
