@@ -4,7 +4,7 @@
 #include "book/BookFile.h"
 #include "contacts/ContactExchange.h"
 #include "platform/BookLocation.h"
-#include "platform/Platform.h"
+#include "ui/Platform.h"
 
 #include <QDir>
 #include <QFileInfo>

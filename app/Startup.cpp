@@ -2,7 +2,7 @@
 
 #include "book/BookFile.h"
 #include "book/PhoneBookStore.h"
-#include "platform/Platform.h"
+#include "ui/Platform.h"
 #include "ui/main/frmPhone.h"
 
 #include <QDir>

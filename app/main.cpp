@@ -1,7 +1,7 @@
 #include "app/CommandLine.h"
 #include "app/Startup.h"
 #include "book/PhoneBookStore.h"
-#include "platform/Platform.h"
+#include "ui/Platform.h"
 #include "platform/ProcessSetup.h"
 #include "ui/Controls.h"
 

@@ -8,7 +8,7 @@
 #include "app/Startup.h"
 #include "book/BookFile.h"
 #include "book/PhoneBookStore.h"
-#include "platform/Platform.h"
+#include "ui/Platform.h"
 #include "ui/editor/frmNewName.h"
 #include "ui/main/NameList.h"
 #include "ui/main/frmPhone.h"

@@ -31,7 +31,7 @@
 
 #include "book/BookFile.h"
 #include "book/BookFormat.h"
-#include "platform/TemporaryName.h"
+#include "platform/TemporaryName_p.h"
 
 #include <QDir>
 #include <QFile>

@@ -27,7 +27,7 @@ ProgramFolderAccess ProbeProgramFolder(const QString &programDirectory);
 bool IsInInstallFolder(const QString &programDirectory, const QStringList &installFolders);
 
 // The folder that holds the running program's executable, named exactly as the system
-// names it (on POSIX a name that is not UTF-8 included, platform/posix/SystemPath.h).
+// names it (on POSIX a name that is not UTF-8 included, platform/posix/SystemPath_p.h).
 QString ExecutableDirectory();
 
 // The user's own folder for the book, which may not exist yet: %APPDATA%\Tavorine on

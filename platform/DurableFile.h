@@ -15,7 +15,7 @@ namespace DurableFile {
 // - The bytes go to a temporary file in the file's own folder, written whole and flushed to
 //   the disk before it takes the file's place in one step. A failed step leaves the file as
 //   it was and no temporary file behind.
-// - A temporary file that a killed writer left carries a mark (TemporaryName.h) that no file a
+// - A temporary file that a killed writer left carries a mark (TemporaryName_p.h) that no file a
 //   user makes and no copy brought from elsewhere carries; a later replacement removes it,
 //   but never one that a running writer still holds, and never any other file.
 // - Copies of the program take turns to replace a file: a replacement that expects a file

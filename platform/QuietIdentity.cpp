@@ -1,4 +1,4 @@
-#include "platform/QuietIdentity.h"
+#include "platform/QuietIdentity_p.h"
 
 #include <algorithm>
 #include <chrono>

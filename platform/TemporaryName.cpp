@@ -1,4 +1,4 @@
-#include "platform/TemporaryName.h"
+#include "platform/TemporaryName_p.h"
 
 #include <QCryptographicHash>
 #include <QRandomGenerator>

@@ -3,7 +3,7 @@
 // Stands in for the desktop in window tests: the program's directory is a temporary one,
 // which holds the book too, and message boxes are answered from a queue instead of blocking.
 
-#include "platform/Platform.h"
+#include "ui/Platform.h"
 
 #include <QList>
 #include <QTemporaryDir>

@@ -1,11 +1,11 @@
 #include "platform/BookFileAccess.h"
 
-#include "platform/QuietIdentity.h"
-#include "platform/posix/DurableFileCalls.h"
-#include "platform/posix/FileAttributes.h"
-#include "platform/posix/LinkChain.h"
-#include "platform/posix/OpenFileIdentity.h"
-#include "platform/posix/SystemPath.h"
+#include "platform/QuietIdentity_p.h"
+#include "platform/posix/DurableFileCalls_p.h"
+#include "platform/posix/FileAttributes_p.h"
+#include "platform/posix/LinkChain_p.h"
+#include "platform/posix/FileIdentity_p.h"
+#include "platform/posix/SystemPath_p.h"
 #include "platform/SystemError.h"
 
 #include <QFile>
@@ -149,7 +149,7 @@ Creation createEmpty(const QString &path, FileIdentity &identity, SystemError &e
         error = systemError(errno);
         return Creation::Failed;
     }
-    // A file that root makes in another user's folder is that user's (posix/FileAttributes.h).
+    // A file that root makes in another user's folder is that user's (posix/FileAttributes_p.h).
     const int slash = name.lastIndexOf('/');
     struct stat folder {};
     if (calls.status(slash > 0 ? name.left(slash).constData() : slash == 0 ? "/" : ".", &folder) == 0) {

@@ -1,12 +1,12 @@
 #include "platform/DurableFile.h"
 
 #include "platform/SystemError.h"
-#include "platform/TemporaryName.h"
-#include "platform/posix/DurableFileCalls.h"
-#include "platform/posix/FileAttributes.h"
-#include "platform/posix/LinkChain.h"
-#include "platform/posix/OpenFileIdentity.h"
-#include "platform/posix/SystemPath.h"
+#include "platform/TemporaryName_p.h"
+#include "platform/posix/DurableFileCalls_p.h"
+#include "platform/posix/FileAttributes_p.h"
+#include "platform/posix/LinkChain_p.h"
+#include "platform/posix/FileIdentity_p.h"
+#include "platform/posix/SystemPath_p.h"
 
 #include <cerrno>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "platform/posix/FileAttributes.h"
+#include "platform/posix/FileAttributes_p.h"
 
 #include "platform/SystemError.h"
 

@@ -1,6 +1,6 @@
-#include "platform/posix/OpenFileIdentity.h"
+#include "platform/posix/FileIdentity_p.h"
 
-#include "platform/posix/SystemPath.h"
+#include "platform/posix/SystemPath_p.h"
 
 FileIdentity IdentityOfStatus(const struct stat &status)
 {

@@ -1,6 +1,6 @@
 #include "platform/HelpViewer.h"
 
-#include "platform/posix/StartProgram.h"
+#include "platform/posix/StartProgram_p.h"
 
 #include <QDir>
 #include <QFileInfo>

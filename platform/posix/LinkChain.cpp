@@ -1,4 +1,4 @@
-#include "platform/posix/LinkChain.h"
+#include "platform/posix/LinkChain_p.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,12 +1,12 @@
-#include "platform/WebShortcut.h"
+#include "platform/OpenDocument.h"
 
-#include "platform/posix/StartProgram.h"
+#include "platform/posix/StartProgram_p.h"
 
 #include <QStandardPaths>
 
 #include <cerrno>
 
-int ShellExecute(QWidget *, const QString &verb, const QString &document, const QString &parameters,
+int ShellExecute(WId, const QString &verb, const QString &document, const QString &parameters,
                  const QString &directory, int)
 {
     if (verb.compare(QLatin1String("Open"), Qt::CaseInsensitive) != 0)

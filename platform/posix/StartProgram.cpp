@@ -1,4 +1,4 @@
-#include "platform/posix/StartProgram.h"
+#include "platform/posix/StartProgram_p.h"
 
 #include <QFile>
 #include <QStandardPaths>

@@ -1,4 +1,4 @@
-#include "platform/posix/SystemPath.h"
+#include "platform/posix/SystemPath_p.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "platform/BookFileAccess.h"
 
-#include "platform/QuietIdentity.h"
+#include "platform/QuietIdentity_p.h"
 #include "platform/SystemError.h"
-#include "platform/windows/DurableFileCalls.h"
-#include "platform/windows/OpenFileIdentity.h"
-#include "platform/windows/NativePath.h"
+#include "platform/windows/DurableFileCalls_p.h"
+#include "platform/windows/FileIdentity_p.h"
+#include "platform/windows/NativePath_p.h"
 
 #include <QDir>
 #include <QFileInfo>

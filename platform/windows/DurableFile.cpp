@@ -1,10 +1,10 @@
 #include "platform/DurableFile.h"
 
 #include "platform/SystemError.h"
-#include "platform/TemporaryName.h"
-#include "platform/windows/DurableFileCalls.h"
-#include "platform/windows/OpenFileIdentity.h"
-#include "platform/windows/NativePath.h"
+#include "platform/TemporaryName_p.h"
+#include "platform/windows/DurableFileCalls_p.h"
+#include "platform/windows/FileIdentity_p.h"
+#include "platform/windows/NativePath_p.h"
 
 #include <QDir>
 #include <QCryptographicHash>

@@ -1,6 +1,6 @@
-#include "platform/windows/OpenFileIdentity.h"
+#include "platform/windows/FileIdentity_p.h"
 
-#include "platform/windows/NativePath.h"
+#include "platform/windows/NativePath_p.h"
 
 FileIdentity IdentityOfHandle(HANDLE file)
 {

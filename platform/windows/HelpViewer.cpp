@@ -1,7 +1,7 @@
 #include "platform/HelpViewer.h"
 
-#include "platform/windows/HelpCommandLine.h"
-#include "platform/windows/StartProgram.h"
+#include "platform/windows/HelpViewer_p.h"
+#include "platform/windows/StartProgram_p.h"
 
 #include <QDir>
 

@@ -1,4 +1,4 @@
-#include "platform/windows/NativePath.h"
+#include "platform/windows/NativePath_p.h"
 
 #include <QDir>
 

@@ -1,17 +1,16 @@
-#include "platform/WebShortcut.h"
+#include "platform/OpenDocument.h"
 
 #include <QDir>
-#include <QWidget>
 
 #include <windows.h>
 #include <shellapi.h>
 // The shell's header names its own function ShellExecute too.
 #undef ShellExecute
 
-int ShellExecute(QWidget *owner, const QString &verb, const QString &document, const QString &parameters,
+int ShellExecute(WId owner, const QString &verb, const QString &document, const QString &parameters,
                  const QString &directory, int showCommand)
 {
-    const HWND window = owner ? reinterpret_cast<HWND>(owner->window()->winId()) : nullptr;
+    const HWND window = reinterpret_cast<HWND>(owner);
     const std::wstring wideVerb = verb.toLower().toStdWString();
     const std::wstring wideDocument = document.toStdWString();
     const std::wstring wideParameters = parameters.toStdWString();

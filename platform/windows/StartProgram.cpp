@@ -1,4 +1,4 @@
-#include "platform/windows/StartProgram.h"
+#include "platform/windows/StartProgram_p.h"
 
 #include <QDir>
 

@@ -8,7 +8,7 @@
 #include "platform/BookLocation.h"
 #include "platform/HelpViewer.h"
 #include "platform/SystemError.h"
-#include "platform/posix/SystemPath.h"
+#include "platform/posix/SystemPath_p.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -5,7 +5,7 @@
 #include "MainWindowFixture.h"
 
 #include "platform/HelpViewer.h"
-#include "platform/WebShortcut.h"
+#include "ui/WebShortcut.h"
 
 #include <csignal>
 #include <pthread.h>

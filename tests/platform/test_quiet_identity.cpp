@@ -2,7 +2,7 @@
 // the clock has passed the file's last change by the quiet time, or when the file changes,
 // and gives up on a file that is written all the time; no test waits it out.
 
-#include "platform/QuietIdentity.h"
+#include "platform/QuietIdentity_p.h"
 
 #include <QtTest>
 

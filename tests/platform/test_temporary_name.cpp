@@ -1,7 +1,7 @@
 // The names of a replacement's temporary files: made, marked and told apart from every
 // other name, as both systems' replacements use them.
 
-#include "platform/TemporaryName.h"
+#include "platform/TemporaryName_p.h"
 
 #include <QtTest>
 

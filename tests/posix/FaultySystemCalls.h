@@ -6,7 +6,7 @@
 // which then moves on by each pause without any waiting.
 
 #include "platform/DurableFile.h"
-#include "platform/posix/DurableFileCalls.h"
+#include "platform/posix/DurableFileCalls_p.h"
 
 #include <QFile>
 #include <QMap>

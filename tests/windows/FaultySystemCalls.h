@@ -3,7 +3,7 @@
 // Stands in for the Windows calls of a save (and of creating a missing book) while it
 // exists, failing the steps a test names; the other steps are the real calls.
 
-#include "platform/windows/DurableFileCalls.h"
+#include "platform/windows/DurableFileCalls_p.h"
 
 #include <QMap>
 

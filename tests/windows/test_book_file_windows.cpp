@@ -11,7 +11,7 @@
 #include "platform/BookFileAccess.h"
 #include "platform/DurableFile.h"
 #include "platform/SystemError.h"
-#include "platform/windows/NativePath.h"
+#include "platform/windows/NativePath_p.h"
 
 #include <QDir>
 #include <QProcess>

@@ -4,8 +4,8 @@
 #include "BookFixture.h"
 
 #include "platform/BookLocation.h"
-#include "platform/Platform.h"
-#include "platform/windows/NativePath.h"
+#include "ui/Platform.h"
+#include "platform/windows/NativePath_p.h"
 
 #include <QDir>
 #include <QProcess>

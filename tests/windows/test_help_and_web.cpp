@@ -6,9 +6,9 @@
 #include "MainWindowFixture.h"
 
 #include "platform/HelpViewer.h"
+#include "platform/OpenDocument.h"
 #include "platform/SystemError.h"
-#include "platform/WebShortcut.h"
-#include "platform/windows/HelpCommandLine.h"
+#include "platform/windows/HelpViewer_p.h"
 
 namespace {
 
@@ -115,7 +115,7 @@ private slots:
         ProgramFolderWithBlanks platform;
         const QString folder = platform.programDirectory();
         placeStandIn(folder, "page.exe");
-        QCOMPARE(ShellExecute(nullptr, QStringLiteral("Open"), QDir(folder).filePath("page.exe"), QString(), folder,
+        QCOMPARE(ShellExecute(0, QStringLiteral("Open"), QDir(folder).filePath("page.exe"), QString(), folder,
                               ShowNormal),
                  0);
         QTRY_COMPARE(runsOf(folder, "page").size(), 1);

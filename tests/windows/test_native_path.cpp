@@ -1,7 +1,7 @@
 // The paths that the Windows file code hands to Windows: every form a user's path can take
 // becomes one that reaches past 260 characters, and names the file the path as given names.
 
-#include "platform/windows/NativePath.h"
+#include "platform/windows/NativePath_p.h"
 
 #include <QDir>
 #include <QtTest>

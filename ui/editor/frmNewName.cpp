@@ -2,7 +2,7 @@
 
 #include "book/EntryTemplates.h"
 #include "book/PhoneBookStore.h"
-#include "platform/Platform.h"
+#include "ui/Platform.h"
 #include "ui/Controls.h"
 #include "ui/Twips.h"
 #include "ui/main/NameList.h"

@@ -3,7 +3,7 @@
 #include "platform/BookLocation.h"
 
 #include "book/PhoneBookStore.h"
-#include "platform/Platform.h"
+#include "ui/Platform.h"
 #include "ui/Controls.h"
 #include "ui/Twips.h"
 #include "ui/editor/frmNewName.h"

@@ -7,7 +7,7 @@
 #include "contacts/ContactExchange.h"
 #include "book/PhoneBookStore.h"
 #include "platform/BookLocation.h"
-#include "platform/Platform.h"
+#include "ui/Platform.h"
 #include "ui/Controls.h"
 #include "ui/editor/frmNewName.h"
 #include "ui/main/NameList.h"

@@ -6,9 +6,9 @@
 
 #include "book/PhoneBookStore.h"
 #include "platform/HelpViewer.h"
-#include "platform/Platform.h"
+#include "ui/Platform.h"
 #include "platform/SystemError.h"
-#include "platform/WebShortcut.h"
+#include "ui/WebShortcut.h"
 #include "ui/Controls.h"
 #include "ui/about/frmSplashPhoneBook.h"
 #include "ui/editor/frmNewName.h"

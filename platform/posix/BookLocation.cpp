@@ -2,9 +2,9 @@
 
 #include "platform/HelpViewer.h"
 #include "platform/SystemError.h"
-#include "platform/posix/DurableFileCalls.h"
-#include "platform/posix/FileAttributes.h"
-#include "platform/posix/SystemPath.h"
+#include "platform/posix/DurableFileCalls_p.h"
+#include "platform/posix/FileAttributes_p.h"
+#include "platform/posix/SystemPath_p.h"
 
 #include <QCoreApplication>
 #include <QDir>

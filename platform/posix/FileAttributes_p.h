@@ -6,7 +6,7 @@
 // which the system keeps it (system.posix_acl_access), byte for byte, so that no ACL library
 // is needed and every entry, the named users' among them, stays as it was.
 
-#include "platform/posix/DurableFileCalls.h"
+#include "platform/posix/DurableFileCalls_p.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "platform/BookLocation.h"
 
 #include <QCoreApplication>
-#include "platform/windows/NativePath.h"
+#include "platform/windows/NativePath_p.h"
 
 #include <QDir>
 #include <QFileInfo>

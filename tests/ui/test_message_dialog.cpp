@@ -1,6 +1,6 @@
 // Drives the real message box with keys, as a user would.
 
-#include "platform/Platform.h"
+#include "ui/Platform.h"
 
 #include <QAccessible>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Platform.h"
+#include "ui/Platform.h"
 
 #include <QHash>
 #include <QMessageBox>

@@ -1,4 +1,4 @@
-#include "platform/MessageDialog.h"
+#include "ui/MessageDialog.h"
 
 #include <QApplication>
 #include <QGridLayout>

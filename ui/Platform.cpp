@@ -1,6 +1,6 @@
-#include "platform/Platform.h"
+#include "ui/Platform.h"
 
-#include "platform/MessageDialog.h"
+#include "ui/MessageDialog.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/posix/DurableFileCalls.h"
+#include "platform/posix/DurableFileCalls_p.h"
 
 #include <QByteArray>
 #include <QVector>
