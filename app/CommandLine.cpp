@@ -1,12 +1,12 @@
 #include "app/CommandLine.h"
 
 #include "app/ContactCommands.h"
+#include "platform/OutputLine.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
 
-#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -32,15 +32,20 @@ void passQtOptionsThrough(QCommandLineParser &parser)
 
 } // namespace
 
+void NameProgramInErrors(const char *calledAs)
+{
+    programName = QFileInfo(QFile::decodeName(calledAs)).fileName();
+}
+
 void ExitWithError(const QString &sentence)
 {
-    std::fprintf(stderr, "%s: %s\n", qPrintable(programName), qPrintable(sentence));
+    WriteOutputLine(stderr, programName + QStringLiteral(": ") + sentence);
     std::exit(EXIT_FAILURE);
 }
 
 QString ReadCommandLine(int &argc, char **argv)
 {
-    programName = QFileInfo(QFile::decodeName(argv[0])).fileName();
+    NameProgramInErrors(argv[0]);
     // The help's "Usage:" line names the program as called, not by its full path.
     QByteArray shortName = QFile::encodeName(programName);
     std::vector<char *> arguments(argv, argv + argc);

@@ -13,3 +13,7 @@ QString ReadCommandLine(int &argc, char **argv);
 // Ends the program with 1 and one line on standard error, in the form that all its error
 // lines share: the program's name, a colon and a sentence.
 [[noreturn]] void ExitWithError(const QString &sentence);
+
+// The program's name in its error lines: the file name it was called by (argv[0]), which
+// ReadCommandLine takes; a program that does not read its command line so names itself.
+void NameProgramInErrors(const char *calledAs);

@@ -4,12 +4,11 @@
 #include "book/BookFile.h"
 #include "contacts/ContactExchange.h"
 #include "platform/BookLocation.h"
+#include "platform/OutputLine.h"
 #include "ui/Platform.h"
 
 #include <QDir>
 #include <QFileInfo>
-
-#include <cstdio>
 
 namespace {
 
@@ -42,8 +41,17 @@ PhoneBookStore loadedBook(const QString &directory)
 
 void say(const QString &sentence)
 {
-    std::printf("%s\n", qPrintable(sentence));
-    std::fflush(stdout);
+    WriteOutputLine(stdout, sentence);
+}
+
+// A save's refusal, told as the end of an import: like every other refusal of an import, it
+// says that the book has none of the contacts. A refusal of one sentence, which ends in the
+// reason, takes that as its last clause; one that goes on to advise gets a sentence more.
+QString nothingImported(const QString &refusal)
+{
+    if (refusal.endsWith(QLatin1Char('.')) && !refusal.contains(QLatin1String(". ")))
+        return refusal.chopped(1) + QStringLiteral("; nothing was imported.");
+    return refusal + QStringLiteral(" Nothing was imported.");
 }
 
 int exportContacts(const ContactCommand &command, const BookFolders &folders)
@@ -91,7 +99,7 @@ int importContacts(const ContactCommand &command, const BookFolders &folders)
         ExitWithError(QStringLiteral("PhoneBook.dat was changed by another program while the contacts were read; "
                                      "nothing was imported."));
     if (!saved.saved())
-        ExitWithError(saved.error);
+        ExitWithError(nothingImported(saved.error));
     say(ImportReport(plan, command.file));
     if (!saved.ok())
         say(saved.error); // saved, but not confirmed on the disk

@@ -50,7 +50,11 @@ HelpViewerWindow::HelpViewerWindow(const QString &helpFile)
         page->setMarkdown(QString::fromUtf8(file.readAll()));
     } else {
         setWindowTitle(tr("Help"));
-        page->setPlainText(tr("The help file \"%1\" cannot be opened: %2.").arg(helpFile, file.errorString()));
+        // The system's reason may end in a full stop of its own (Windows' always do).
+        QString reason = file.errorString();
+        while (reason.endsWith(QLatin1Char('.')))
+            reason.chop(1);
+        page->setPlainText(tr("The help file \"%1\" cannot be opened: %2.").arg(helpFile, reason));
         search->setEnabled(false);
     }
     search->setFocus();

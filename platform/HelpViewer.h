@@ -22,8 +22,9 @@ QString HelpFilePath(const QString &programDirectory);
 // started.
 int StartHelpViewer(const QString &programDirectory, const QString &helpFile);
 
-// The help file that the viewer was started on, from the viewer's arguments. Windows hands
-// a program its command line as one text, and the path is all of it after the program's
-// name, blanks and all, as "winhelp " and the unquoted path carry it. Elsewhere it is the
-// arguments joined by blanks, since a caller may have split a path with blanks.
+// The help file that the viewer was started on, from the viewer's arguments (the program's
+// name first); empty when they name none. Windows hands a program its command line as one
+// text, and the path is all of it after the program's name, blanks and all, as "winhelp "
+// and the unquoted path carry it. Elsewhere each argument is whole, and the path is the one
+// argument: with none, or more than one, the viewer cannot tell which file is meant.
 QString HelpFileOfViewer(const QStringList &arguments);

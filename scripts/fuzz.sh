@@ -22,6 +22,10 @@ cmake -S . -B build-fuzz -DTAVORINE_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" >/dev/null
 cmake --build build-fuzz --target "$target" --parallel "$(nproc)"
 mkdir -p "build-fuzz/corpus/$target" "build-fuzz/findings/$target"
+# Allocation stacks two calls deep: a report still names the allocating function and its
+# caller, and each allocation costs less to record (docs/benchmarks.md). Options given in
+# ASAN_OPTIONS come after, and so win.
+export ASAN_OPTIONS="malloc_context_size=2${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 # Absolute paths: the book's file code makes the book's folder the current folder.
 exec "$PWD/build-fuzz/$target" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$PWD/build-fuzz/findings/$target/" "${@:3}" \

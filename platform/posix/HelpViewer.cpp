@@ -33,5 +33,5 @@ int StartHelpViewer(const QString &programDirectory, const QString &helpFile)
 
 QString HelpFileOfViewer(const QStringList &arguments)
 {
-    return arguments.mid(1).join(QLatin1Char(' '));
+    return arguments.size() == 2 ? arguments[1] : QString();
 }

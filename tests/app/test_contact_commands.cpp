@@ -169,6 +169,26 @@ private slots:
         QCOMPARE(readBookFile(folder.path()), bookFileBytes(Book));
     }
 
+    // The book's folder cannot be made, since a file stands where one of its folders should
+    // be: the line says why, and that the book has none of the contacts.
+    void bookFolderThatCannotBeMade()
+    {
+        QTemporaryDir folder;
+        writeFileBytes(folder.filePath("in.vcf"), "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\nEND:VCARD\r\n");
+        writeFileBytes(folder.filePath("books"), "a file, not a folder");
+        const Run run = runProgram({"--import", "in.vcf", "--book", "books/Ann/PhoneBook.dat"}, folder.path());
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.out, "");
+        QVERIFY2(isOneErrorLine(run.err), qPrintable(run.err));
+        const QString line = run.err.mid(run.err.indexOf(": ") + 2);
+        QVERIFY2(line.startsWith(QStringLiteral("The phone book could not be saved: the folder \"%1\" could not be "
+                                                "created: ")
+                                     .arg(QDir::toNativeSeparators(folder.filePath("books/Ann")))),
+                 qPrintable(line));
+        QVERIFY2(line.endsWith("; nothing was imported.\n") && !line.contains(".;"), qPrintable(line));
+        QCOMPARE(readFileBytes(folder.filePath("books")), "a file, not a folder");
+    }
+
     void bookThatIsNoBook()
     {
         QTemporaryDir folder;

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QtTest>
@@ -124,8 +125,40 @@ private slots:
         QTemporaryDir directory;
         const QString missing = directory.filePath("Tavorine.hlp");
         HelpViewerWindow viewer(missing);
-        QVERIFY(viewer.page->toPlainText().startsWith(QStringLiteral("The help file \"%1\" cannot be opened").arg(missing)));
+        const QString text = viewer.page->toPlainText();
+        QVERIFY(text.startsWith(QStringLiteral("The help file \"%1\" cannot be opened: ").arg(missing)));
+        QVERIFY2(text.endsWith(QLatin1Char('.')) && !text.endsWith(QLatin1String("..")), qPrintable(text));
         QVERIFY(!viewer.search->isEnabled());
+    }
+
+    // The viewer shows the one file it is given. A command line that names none, or (where
+    // each argument comes whole) more than one, is refused in one line, with no window.
+    void refusesACommandLineWithoutOneFile_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("none") << QStringList();
+#ifndef Q_OS_WIN // Windows' viewer takes all of its command line as the path, blanks and all
+        QTest::newRow("two") << QStringList{HELP_FILE, HELP_FILE};
+        QTest::newRow("a path in pieces") << QStringList{"My", "Books/Tavorine.hlp"};
+#endif
+    }
+    void refusesACommandLineWithoutOneFile()
+    {
+        QFETCH(QStringList, arguments);
+        QProcess viewer;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(QString::fromLatin1(name)); // it must not come as far as a window
+        viewer.setProcessEnvironment(environment);
+        viewer.start(QCoreApplication::applicationDirPath() + "/winhelp", arguments);
+        QVERIFY(viewer.waitForFinished(60000));
+        QCOMPARE(viewer.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(viewer.exitCode(), 1);
+        const QString error = QString::fromLocal8Bit(viewer.readAllStandardError()).replace("\r\n", "\n");
+        QCOMPARE(error.section(": ", 1), QStringLiteral("The help viewer takes one argument, the help file to show; it "
+                                                         "was given %1.\n")
+                                             .arg(arguments.size()));
+        QVERIFY2(error.startsWith("winhelp"), qPrintable(error));
     }
 };
 
