@@ -52,7 +52,7 @@ double seconds()
 }
 
 // Milliseconds from starting the program to its first top-level window shown; the program
-// is ended then. Negative when it shows none within a minute.
+// is ended then. Negative when it shows none within a minute, and a line says how it went.
 double timeToWindow(const QString &program)
 {
     std::wstring commandLine = L"\"" + QDir::toNativeSeparators(program).toStdWString() + L"\"";
@@ -64,14 +64,28 @@ double timeToWindow(const QString &program)
         return -1;
     Search search{process.dwProcessId};
     double shownAt = -1;
+    bool ended = false;
     while (seconds() - started < 60) {
         EnumWindows(findShownWindow, reinterpret_cast<LPARAM>(&search));
         if (search.shown) {
             shownAt = seconds();
             break;
         }
-        if (WaitForSingleObject(process.hProcess, 2) == WAIT_OBJECT_0)
-            break; // ended without a window
+        if (WaitForSingleObject(process.hProcess, 2) == WAIT_OBJECT_0) {
+            ended = true;
+            break;
+        }
+    }
+    if (shownAt < 0) {
+        DWORD exitCode = 0;
+        GetExitCodeProcess(process.hProcess, &exitCode);
+        if (ended)
+            std::fprintf(stderr, "measure_start: %s (process %04lx) ended with exit code %lu after %.0f ms, without a window\n",
+                         qPrintable(QDir::toNativeSeparators(program)), process.dwProcessId, exitCode,
+                         (seconds() - started) * 1000);
+        else
+            std::fprintf(stderr, "measure_start: %s (process %04lx) showed no window within 60 s\n",
+                         qPrintable(QDir::toNativeSeparators(program)), process.dwProcessId);
     }
     TerminateProcess(process.hProcess, 0);
     WaitForSingleObject(process.hProcess, 30000);
