@@ -22,7 +22,6 @@ cmake -S . -B build-fuzz -DTAVORINE_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" >/dev/null
 cmake --build build-fuzz --target "$target" --parallel "$(nproc)"
 mkdir -p "build-fuzz/corpus/$target" "build-fuzz/findings/$target"
-# Absolute paths: the book's file code makes the book's folder the current folder.
-exec "$PWD/build-fuzz/$target" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 -rss_limit_mb=2048 \
-    -print_final_stats=1 -artifact_prefix="$PWD/build-fuzz/findings/$target/" "${@:3}" \
-    "$PWD/build-fuzz/corpus/$target" "$PWD/$seeds"
+exec "build-fuzz/$target" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 -rss_limit_mb=2048 \
+    -print_final_stats=1 -artifact_prefix="build-fuzz/findings/$target/" "${@:3}" \
+    "build-fuzz/corpus/$target" "$seeds"

@@ -34,10 +34,11 @@ private slots:
 
     void missingFileGivesFreshBookAndLeavesEmptyFile()
     {
+        const QString current = QDir::currentPath();
         PhoneBookStore book = load();
         QCOMPARE(entriesOf(book), QVector<PhoneEntry>(1));
         QVERIFY(!book.LastIndex().has_value());
-        QCOMPARE(QDir::currentPath(), QDir(dir_.path()).canonicalPath());
+        QCOMPARE(QDir::currentPath(), current); // the process's current folder is left alone
         QVERIFY(QFile::exists(bookPath(dir_.path())));
         QCOMPARE(readBookFile(dir_.path()), QByteArray());
     }

@@ -22,6 +22,7 @@
 #include <sddl.h>
 
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -98,6 +99,26 @@ bool setAccessList(const QString &path, const QString &sddl)
     LocalFree(descriptor);
     return done;
 }
+
+// A book file whose reads first do what another program does meanwhile.
+class WrittenWhileRead : public BookFileAccess::ReadableFile
+{
+public:
+    WrittenWhileRead(std::unique_ptr<ReadableFile> file, std::function<void()> meanwhile)
+        : file_(std::move(file)), meanwhile_(std::move(meanwhile))
+    {
+    }
+    std::optional<FileIdentity> identity(int quietMilliseconds) override { return file_->identity(quietMilliseconds); }
+    qint64 readAt(qint64 offset, char *into, qint64 size, BookFileAccess::SystemError &error) override
+    {
+        meanwhile_();
+        return file_->readAt(offset, into, size, error);
+    }
+
+private:
+    std::unique_ptr<ReadableFile> file_;
+    std::function<void()> meanwhile_;
+};
 
 } // namespace
 
@@ -184,6 +205,49 @@ private slots:
         QVERIFY(result.error.contains(QStringLiteral("(error %1)").arg(error)));
         QVERIFY(book.BookChanged);
         QCOMPARE(readBookFile(dir_.path()), OldBook);
+    }
+
+    void aBookFolderThatCannotBeMadeIsSaidSo()
+    {
+        const QString folder = dir_.path() + QStringLiteral("/new");
+        PhoneBookStore book = changedBook(dir_.path());
+        BookFileResult result;
+        {
+            FaultySystemCalls system;
+            system.failures[SaveStep::CreateDirectory] = ERROR_ACCESS_DENIED;
+            result = SaveBookInto(book, {dir_.path(), folder});
+        }
+        QCOMPARE(result.outcome, BookFileOutcome::NotSaved);
+        QCOMPARE(result.error, QStringLiteral("The phone book could not be saved: the folder \"%1\" could not be "
+                                              "created: %2.")
+                                   .arg(QDir::toNativeSeparators(folder), SystemErrorText(ERROR_ACCESS_DENIED)));
+        QVERIFY(!QFileInfo::exists(folder));
+        QVERIFY(book.BookChanged);
+    }
+
+    void theReaderPausesThroughTheSeamBeforeReadingAgain()
+    {
+        // Another program writes the book while the first read is under way; the second finds it still.
+        const QString folder = dir_.path();
+        bool written = false;
+        BookFileAccess::wrapOpenedFilesForTesting([&](std::unique_ptr<BookFileAccess::ReadableFile> file) {
+            return std::unique_ptr<BookFileAccess::ReadableFile>(new WrittenWhileRead(std::move(file), [&] {
+                if (!std::exchange(written, true))
+                    writeBookFile(folder, bookFileBytes({{"Other", "", "", "7"}}));
+            }));
+        });
+        PhoneBookStore book;
+        BookFileResult result;
+        QList<int> pauses;
+        {
+            FaultySystemCalls system;
+            result = LoadBook(book, dir_.path());
+            pauses = system.pauses;
+        }
+        BookFileAccess::wrapOpenedFilesForTesting({});
+        QVERIFY2(result.ok(), qPrintable(result.error));
+        QCOMPARE(book.NameAt(0), QStringLiteral("Other"));
+        QCOMPARE(pauses, QList<int>{20});
     }
 
     void aBookAnotherProgramHoldsOpenIsLeftAndSaidSo()
