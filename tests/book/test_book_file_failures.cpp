@@ -25,6 +25,7 @@ PhoneBookStore changedBook(const QString &directory, const QVector<PhoneEntry> &
 {
     PhoneBookStore book = bookOfNewEntries(entries);
     book.BookFileIdentity = FileIdentity::ofPath(bookPath(directory));
+    book.BookFileBytes = readBookFile(directory); // as a load leaves them
     book.BookChanged = true;
     return book;
 }
@@ -307,6 +308,7 @@ private slots:
         QTest::newRow("the open book cannot be looked at") << SaveStep::FileStatus << EIO << UnreadableCause::ReadFailed;
         QTest::newRow("the way to the book cannot be looked at") << SaveStep::LinkStatus << EACCES
                                                                  << UnreadableCause::AccessDenied;
+        QTest::newRow("the book cannot be read") << SaveStep::ReadAt << EIO << UnreadableCause::ReadFailed;
     }
     void aBookThatCannotBeOpenedOrLookedAtIsReported()
     {
@@ -326,6 +328,50 @@ private slots:
                                    .arg(QDir::toNativeSeparators(bookPath(dir_.path())), SystemErrorText(error)));
         QCOMPARE(readBookFile(dir_.path()), OldBook);
         QCOMPARE(filesIn(dir_.path()), QStringList{BookFileName});
+    }
+
+    void aMissingBookThatCannotBeMadeWholeStartsFreshAndIsRemoved_data()
+    {
+        QTest::addColumn<SaveStep>("failing");
+        QTest::addColumn<QStringList>("left");
+        QTest::newRow("the folder's access list cannot be taken off it") << SaveStep::RemoveAttribute
+                                                                          << QStringList{};
+        QTest::newRow("nor can the file be removed again") << SaveStep::Remove << QStringList{BookFileName};
+    }
+    void aMissingBookThatCannotBeMadeWholeStartsFreshAndIsRemoved()
+    {
+        QFETCH(SaveStep, failing);
+        QFETCH(QStringList, left);
+        QFile::remove(bookPath(dir_.path()));
+        PhoneBookStore book;
+        BookFileResult result;
+        {
+            FaultySystemCalls system;
+            system.failures[SaveStep::RemoveAttribute] = EIO;
+            system.failures[failing] = EIO;
+            result = LoadBook(book, dir_.path());
+        }
+        QVERIFY2(result.ok(), qPrintable(result.error));
+        QCOMPARE(book.EntryCount(), 1);
+        QCOMPARE(filesIn(dir_.path()), left);
+    }
+
+    void aBookFolderThatCannotBeMadeIsSaidSo()
+    {
+        const QString folder = dir_.path() + "/new";
+        PhoneBookStore book = bookWithPhones(dir_.path(), "1");
+        BookFileResult result;
+        {
+            FaultySystemCalls system;
+            system.failures[SaveStep::MakeDirectory] = EACCES;
+            result = SaveBookInto(book, {dir_.path(), folder});
+        }
+        QCOMPARE(result.outcome, BookFileOutcome::NotSaved);
+        QCOMPARE(result.error, QStringLiteral("The phone book could not be saved: the folder \"%1\" could not be "
+                                              "created: %2.")
+                                   .arg(folder, SystemErrorText(EACCES)));
+        QVERIFY(!QFileInfo::exists(folder));
+        QCOMPARE(readBookFile(dir_.path()), OldBook);
     }
 
     void missingFileInReadOnlyDirectoryStillStartsAFreshBook()

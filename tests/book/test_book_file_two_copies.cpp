@@ -128,10 +128,10 @@ private slots:
         const int trials = qEnvironmentVariableIntValue("TAVORINE_RACE_TRIALS") > 0
                                ? qEnvironmentVariableIntValue("TAVORINE_RACE_TRIALS")
                                : 40;
-        const QString asked = qEnvironmentVariable("TAVORINE_RACE_SEED");
+        const QString seedAsked = qEnvironmentVariable("TAVORINE_RACE_SEED");
         bool seedGiven = false;
-        const quint32 givenSeed = asked.toUInt(&seedGiven);
-        const quint32 seed = asked == QLatin1String("random") ? QRandomGenerator::global()->generate()
+        const quint32 givenSeed = seedAsked.toUInt(&seedGiven);
+        const quint32 seed = seedAsked == QLatin1String("random") ? QRandomGenerator::global()->generate()
                              : seedGiven                       ? givenSeed
                                                                : FixedSeed;
         qInfo("the start offsets' seed: TAVORINE_RACE_SEED=%u", seed);
