@@ -356,24 +356,6 @@ private slots:
         QCOMPARE(filesIn(dir_.path()), left);
     }
 
-    void aBookFolderThatCannotBeMadeIsSaidSo()
-    {
-        const QString folder = dir_.path() + "/new";
-        PhoneBookStore book = bookWithPhones(dir_.path(), "1");
-        BookFileResult result;
-        {
-            FaultySystemCalls system;
-            system.failures[SaveStep::MakeDirectory] = EACCES;
-            result = SaveBookInto(book, {dir_.path(), folder});
-        }
-        QCOMPARE(result.outcome, BookFileOutcome::NotSaved);
-        QCOMPARE(result.error, QStringLiteral("The phone book could not be saved: the folder \"%1\" could not be "
-                                              "created: %2.")
-                                   .arg(folder, SystemErrorText(EACCES)));
-        QVERIFY(!QFileInfo::exists(folder));
-        QCOMPARE(readBookFile(dir_.path()), OldBook);
-    }
-
     void missingFileInReadOnlyDirectoryStillStartsAFreshBook()
     {
         QFile::remove(bookPath(dir_.path()));

@@ -13,7 +13,7 @@
 #include <functional>
 
 enum class SaveStep {
-    CreateNew, OpenLock, Lock, Rename, Write, SetAttributes, SetAccessList, Flush, Close, Replace, CreateDirectory
+    CreateNew, OpenLock, Lock, Rename, Write, SetAttributes, SetAccessList, Flush, Close, Replace, MakeDirectory
 };
 
 class FaultySystemCalls : public DurableFile::SystemCalls
@@ -90,7 +90,7 @@ public:
 
     BOOL createDirectory(const wchar_t *path) override
     {
-        return run(SaveStep::CreateDirectory, FALSE, [&] { return SystemCalls::createDirectory(path); });
+        return run(SaveStep::MakeDirectory, FALSE, [&] { return SystemCalls::createDirectory(path); });
     }
     void pause(int milliseconds) override { pauses.append(milliseconds); }
 

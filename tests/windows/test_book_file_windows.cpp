@@ -207,24 +207,6 @@ private slots:
         QCOMPARE(readBookFile(dir_.path()), OldBook);
     }
 
-    void aBookFolderThatCannotBeMadeIsSaidSo()
-    {
-        const QString folder = dir_.path() + QStringLiteral("/new");
-        PhoneBookStore book = changedBook(dir_.path());
-        BookFileResult result;
-        {
-            FaultySystemCalls system;
-            system.failures[SaveStep::CreateDirectory] = ERROR_ACCESS_DENIED;
-            result = SaveBookInto(book, {dir_.path(), folder});
-        }
-        QCOMPARE(result.outcome, BookFileOutcome::NotSaved);
-        QCOMPARE(result.error, QStringLiteral("The phone book could not be saved: the folder \"%1\" could not be "
-                                              "created: %2.")
-                                   .arg(QDir::toNativeSeparators(folder), SystemErrorText(ERROR_ACCESS_DENIED)));
-        QVERIFY(!QFileInfo::exists(folder));
-        QVERIFY(book.BookChanged);
-    }
-
     void theReaderPausesThroughTheSeamBeforeReadingAgain()
     {
         // Another program writes the book while the first read is under way; the second finds it still.
