@@ -29,11 +29,7 @@ BookFolders bookFoldersOf(const QString &book)
 PhoneBookStore loadedBook(const QString &directory)
 {
     PhoneBookStore book;
-    // Reading the book makes its folder the current one; the file named on the command line
-    // is where the user meant it, in the folder the command was given in.
-    const QString givenIn = QDir::currentPath();
     const BookFileResult read = LoadBook(book, directory);
-    QDir::setCurrent(givenIn);
     if (!read.ok())
         ExitWithError(read.error);
     return book;

@@ -221,6 +221,18 @@ int main(int argc, char *argv[])
                                 std::abort();
                         }, [] {}, [&] { replacePlain(full.path(), bytes); }),
                         "temporary file, fdatasync, rename, sync folder", 1.5);
+    // The check that the file still holds the bytes the book was read from: one read and one
+    // compare of the book. With the user's word to replace the file there is no check, so the
+    // two saves differ by the check alone.
+    allWithin &= report("SaveBook with its check of the file's bytes",
+                        bestOfPair(9, [] {}, [&] {
+                            if (!SaveBook(saving, full.path()).ok())
+                                std::abort();
+                        }, [] {}, [&] {
+                            if (!SaveBook(saving, full.path(), saving.BookFileIdentity).ok())
+                                std::abort();
+                        }),
+                        "SaveBook without it (the user's word to replace)", 1.25);
     QFile::remove(QDir(full.path()).filePath(QStringLiteral("plain.dat")));
 
     // Sort: the exchange sort's order against a plain stable sort of the same names.

@@ -8,6 +8,7 @@
 #include <QDir>
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -31,11 +32,7 @@ constexpr int ShortFileQuietMs = 1000;
 // Any real book is smaller: a full one of 250-byte texts is about 33 MB.
 constexpr qint64 WalkFieldsAbove = qint64(64) << 20;
 
-// The largest book this program holds. The format allows books of up to 8.6 GB (32,767
-// entries of four 65,535-byte texts), but no book that people write comes near this; a
-// file whose records span gigabytes is refused at once instead of costing minutes and
-// gigabytes of memory before any window shows.
-constexpr qint64 LargestBookHeld = qint64(512) << 20;
+constexpr qint64 LargestBookHeld = LargestBookBytes;
 
 QString describe(const QString &path) { return QDir::toNativeSeparators(path); }
 
@@ -115,12 +112,12 @@ QString notAnOrdinaryFile(FileKind kind)
     return QStringLiteral("it is not an ordinary file.");
 }
 
-// Reads from offset on into bytes until they are full or the file ends; returns false
-// when the read fails. bytes then ends where the file did.
-bool readInto(ReadableFile &file, QByteArray &bytes, qsizetype offset, SystemError &error)
+// Reads the file from fileOffset + offset on into bytes from offset on, until they are full
+// or the file ends; returns false when the read fails. bytes then ends where the file did.
+bool readInto(ReadableFile &file, QByteArray &bytes, qsizetype offset, qint64 fileOffset, SystemError &error)
 {
     while (offset < bytes.size()) {
-        const qint64 got = file.readAt(offset, bytes.data() + offset, bytes.size() - offset, error);
+        const qint64 got = file.readAt(fileOffset + offset, bytes.data() + offset, bytes.size() - offset, error);
         if (got < 0)
             return false;
         if (got == 0)
@@ -171,14 +168,14 @@ bool readBookBytes(ReadableFile &file, qint64 fileSize, QByteArray &bytes, bool 
             std::copy(bytes.cbegin(), bytes.cend(), whole.data());
             bytes = std::move(whole);
             bytes.truncate(qsizetype(std::max<qint64>(had, std::min(size, fileSize))));
-            if (!readInto(file, bytes, had, error))
+            if (!readInto(file, bytes, had, 0, error))
                 return false;
             ended = bytes.size() < size;
             bytes.append(size - bytes.size(), '\0');
             return true;
         }
         bytes.resize(std::max<qint64>(needed, std::min<qint64>(fileSize, 2 * qint64(needed))));
-        if (!readInto(file, bytes, had, error))
+        if (!readInto(file, bytes, had, 0, error))
             return false;
         if (bytes.size() < needed) {
             ended = true;
@@ -257,10 +254,13 @@ BookFileResult loadFile(PhoneBookStore &book, const QString &path)
         }
     }
 
+    // The store keeps the bytes it parsed, so holding them as read costs nothing more.
+    const QByteArray asRead = bytes;
     QString problem;
     if (!ParseBook(std::move(bytes), book, &problem))
         return notABook(path, problem);
     book.BookFileIdentity = identity;
+    book.BookFileBytes = asRead;
     return {};
 }
 
@@ -270,12 +270,48 @@ QString bookFilePath(const QString &directory)
     return QDir(QDir(directory).absolutePath()).filePath(BookFileName);
 }
 
+// RefusedLink: the file is reached through a link the replacement will not follow, and
+// refuses, naming it.
+enum class Sameness { Same, Changed, Unreadable, RefusedLink };
+
+// Whether the file at path, which has the size and time the store last saw, still holds the
+// bytes the store last read or wrote. A write of the same size within one tick of a coarse
+// clock (FAT's two seconds, a network share's) leaves size and time as they were; only the
+// bytes tell it. Read in pieces, so that the check costs one read of the book and no second
+// copy of it. With Unreadable, why says why.
+Sameness comparedWithLastSeen(const QString &path, const QByteArray &seen, qint64 fileSize, QString &why)
+{
+    constexpr qsizetype Piece = qsizetype(4) << 20;
+    const BookFileAccess::Opening opening = BookFileAccess::openForReading(path);
+    if (opening.outcome == BookFileAccess::Opening::UntrustedLink)
+        return Sameness::RefusedLink;
+    if (opening.outcome != BookFileAccess::Opening::Opened) {
+        why = opening.outcome == BookFileAccess::Opening::Failed ? opening.error.reason
+                                                                 : QStringLiteral("it is no longer an ordinary file");
+        return Sameness::Unreadable;
+    }
+    // A book read short of its records holds zeros past the file's end, which are not in it.
+    const qsizetype compared = qsizetype(std::min<qint64>(seen.size(), fileSize));
+    QByteArray piece;
+    SystemError error;
+    for (qsizetype offset = 0; offset < compared; offset += piece.size()) {
+        piece.resize(std::min(Piece, compared - offset));
+        const qsizetype wanted = piece.size();
+        if (!readInto(*opening.file, piece, 0, offset, error)) {
+            why = error.reason;
+            return Sameness::Unreadable;
+        }
+        if (piece.size() < wanted || std::memcmp(piece.constData(), seen.constData() + offset, size_t(wanted)) != 0)
+            return Sameness::Changed;
+    }
+    return Sameness::Same;
+}
+
 } // namespace
 
 BookFileResult LoadBook(PhoneBookStore &book, const QString &directory)
 {
     const QString path = bookFilePath(directory);
-    QDir::setCurrent(directory);
     try {
         return loadFile(book, path);
     } catch (const std::bad_alloc &) {
@@ -288,7 +324,6 @@ BookFileResult SaveBook(PhoneBookStore &book, const QString &directory,
                         const std::optional<FileIdentity> &agreedToReplace)
 {
     const QString path = bookFilePath(directory);
-    QDir::setCurrent(directory);
 
     QString problem;
     std::optional<QByteArray> bytes;
@@ -302,12 +337,34 @@ BookFileResult SaveBook(PhoneBookStore &book, const QString &directory,
         return {BookFileOutcome::NotSaved,
                 QStringLiteral("The phone book was not saved: %1 Shorten it and save again.").arg(problem)};
 
+    // Every book saved is one the program opens again.
+    if (bytes->size() > LargestBookHeld)
+        return {BookFileOutcome::NotSaved,
+                QStringLiteral("The phone book was not saved: it would take %1 MB, and this program opens books of up "
+                               "to %2 MB. Nothing has been written; remove some entries or shorten their texts, and "
+                               "save again.")
+                    .arg((bytes->size() + (1 << 20) - 1) >> 20)
+                    .arg(LargestBookHeld >> 20)};
+
     // Another program may have written the file since: then the user decides whose book stays.
     // The replacement checks again where no other copy of the program can come in between.
     const FileIdentity expected = agreedToReplace.value_or(book.BookFileIdentity);
     const FileIdentity onDisk = FileIdentity::ofPath(path);
     if (onDisk != expected)
         return {BookFileOutcome::ChangedOnDisk, {}, onDisk};
+    if (!agreedToReplace && expected.exists) {
+        QString why;
+        switch (comparedWithLastSeen(path, book.BookFileBytes, expected.size, why)) {
+        case Sameness::Changed:
+            return {BookFileOutcome::ChangedOnDisk, {}, onDisk};
+        case Sameness::Unreadable:
+            return {BookFileOutcome::NotSaved,
+                    QStringLiteral("The phone book could not be saved to \"%1\": %2.").arg(describe(path), why)};
+        case Sameness::Same:
+        case Sameness::RefusedLink:
+            break;
+        }
+    }
 
     const DurableFile::Result replaced = DurableFile::replace(path, *bytes, expected);
     switch (replaced.kind) {
@@ -330,6 +387,7 @@ BookFileResult SaveBook(PhoneBookStore &book, const QString &directory,
     book.FileStamp = SavedFileStamp;
     book.BookChanged = false;
     book.BookFileIdentity = replaced.identity;
+    book.BookFileBytes = *bytes;
     if (replaced.kind == DurableFile::Result::ReplacedUnconfirmed)
         return {BookFileOutcome::SavedUnconfirmed,
                 QStringLiteral("The phone book was saved to \"%1\", but the system could not confirm that it "

@@ -52,12 +52,17 @@ struct BookFileResult
     bool saved() const { return ok() || outcome == BookFileOutcome::SavedUnconfirmed; }
 };
 
-// Makes directory the current directory and reads its PhoneBook.dat into the store: the
-// bytes that the records need and no more. The file is named by its absolute path, taken
-// before the change of folder, so a relative directory names the same file throughout. A
-// missing file is created empty (readable by its owner alone), without ever emptying one
+// The largest book this program opens, and so the largest it saves. The format allows books
+// of up to 8.6 GB (32,767 entries of four 65,535-byte texts), but no book that people write
+// comes near this; a file whose records span gigabytes is refused at once instead of costing
+// minutes and gigabytes of memory before any window shows.
+constexpr qint64 LargestBookBytes = qint64(512) << 20;
+
+// Reads directory's PhoneBook.dat into the store: the bytes that the records need and no
+// more. The file is named by its absolute path, and nothing here changes the current folder
+// or any other state of the process, so a load may run on any thread. A missing file is created empty (readable by its owner alone), without ever emptying one
 // that appears meanwhile; when it cannot be created the book is fresh all the same.
-// Remembers the file's identity in the store. The identity is taken before and after the
+// Remembers the file's identity and the bytes read in the store. The identity is taken before and after the
 // bytes are read; a file that changes meanwhile is read again, and one that keeps changing
 // is refused: a book read while another program wrote it could be a mix of two books, or
 // cut short. Fails, leaving the store as it was and creating nothing, on a file that
@@ -67,14 +72,15 @@ struct BookFileResult
 // or that is no book this program understands; the program must then not write it.
 BookFileResult LoadBook(PhoneBookStore &book, const QString &directory);
 
-// Makes directory the current directory and replaces its PhoneBook.dat, named by its
-// absolute path as LoadBook names it, with the store, atomically (DurableFile.h tells how;
-// copies of the program take turns). When the file is no longer the one the store last
-// read or wrote, nothing is written and the outcome is ChangedOnDisk, with the file as it
-// is now in onDisk; saving again with that as agreedToReplace replaces it, unless it has
-// changed once more. On success sets FileStamp to SavedFileStamp, clears BookChanged and
-// remembers the new file's identity; when nothing was written, the store and the old file
-// stay as they were.
+// Replaces directory's PhoneBook.dat, named by its absolute path as LoadBook names it, with
+// the store, atomically (DurableFile.h tells how; copies of the program take turns). When
+// the file is no longer the one the store last read or wrote (its identity differs, or,
+// where size and time are alike, its bytes do), nothing is written and the outcome is
+// ChangedOnDisk, with the file as it is now in onDisk; saving again with that as
+// agreedToReplace replaces it, unless it has changed once more. A book larger than
+// LargestBookBytes is not saved. On success sets FileStamp to SavedFileStamp, clears
+// BookChanged and remembers the new file's identity and bytes; when nothing was written, the
+// store and the old file stay as they were.
 BookFileResult SaveBook(PhoneBookStore &book, const QString &directory,
                         const std::optional<FileIdentity> &agreedToReplace = std::nullopt);
 

@@ -84,6 +84,7 @@ void PhoneBookStore::TakeBook(PhoneBookStore &&read)
 {
     FileStamp = std::move(read.FileStamp);
     BookFileIdentity = read.BookFileIdentity;
+    BookFileBytes = std::move(read.BookFileBytes);
     bytes_ = std::move(read.bytes_);
     entries_ = std::move(read.entries_);
     lastIndex_ = read.lastIndex_;

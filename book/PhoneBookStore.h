@@ -44,6 +44,7 @@ public:
     bool BookChanged = false;
     QString FileStamp;                  // the header's ten-byte stamp
     FileIdentity BookFileIdentity;      // PhoneBook.dat as last read or written; no file until then
+    QByteArray BookFileBytes;           // its bytes then, as far as the book's records go
 
     // Unset until the file stores it or the book changes shape; unset reads as 0 in every
     // use and differs from 0 only in what the file stores.
@@ -70,7 +71,7 @@ public:
     void SortByName();
 
     // Takes over the book that another store has read: its entries, LastIndex, FileStamp
-    // and file identity. EditMode, BookChanged and the append listener stay as they are.
+    // and file identity and bytes. EditMode, BookChanged and the append listener stay as they are.
     void TakeBook(PhoneBookStore &&read);
 
     // Called with the new entry's index after each append, so that a list over the book

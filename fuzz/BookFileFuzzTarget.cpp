@@ -339,6 +339,8 @@ bool save(PhoneBookStore &book, std::optional<ModelBook> &model, Place &place, C
     const QByteArray before = fileBytes(place.path);
     const bool changed = book.BookChanged;
     const bool untrusted = place.linked && answers.linksOfAnotherUser;
+    // The answer chosen for the next load's file is not the save's: its check reads the file too.
+    const std::optional<ReadAnswer> chosenRead = std::exchange(answers.nextRead, std::nullopt);
     BookFileResult result = intoFolders ? SaveBookInto(book, {folder(), folder()}) : SaveBook(book, folder());
     if (othersWrite) {
         // Never over another program's write unasked; replaced once agreed.
@@ -369,6 +371,7 @@ bool save(PhoneBookStore &book, std::optional<ModelBook> &model, Place &place, C
     for (const QString &name : leftovers.kept)
         FuzzCheck(isThere(QDir(folder()).filePath(name)), "a save removes no file that is not its own leftover", name);
     if (!result.saved()) {
+        answers.nextRead = chosenRead;
         FuzzCheck(!savesPossible, "a save fails only where a step it needs fails", result.error);
         FuzzCheck(result.outcome == BookFileOutcome::NotSaved && book.BookChanged == changed
                       && fileBytes(place.path) == before && !result.error.isEmpty(),
@@ -390,7 +393,6 @@ bool save(PhoneBookStore &book, std::optional<ModelBook> &model, Place &place, C
     othersWrite = false;
     // The saved book loads again as the same book, read as it is.
     leaveAlone(place.path);
-    const std::optional<ReadAnswer> chosenRead = std::exchange(answers.nextRead, std::nullopt);
     FuzzCheck(load(book, model, place, answers), "a saved book loads again");
     answers.nextRead = chosenRead;
     return true;

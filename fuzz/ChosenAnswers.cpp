@@ -120,7 +120,6 @@ bool ChosenAnswers::failingLeavesSavesPossible() const
     case SaveStep::GiveName:
     case SaveStep::SyncDirectory:
     case SaveStep::CreateNew:
-    case SaveStep::OpenForReading:
         return true;
     case SaveStep::LockDirectory:
         return failingError() == ENOLCK;

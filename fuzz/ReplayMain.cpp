@@ -15,8 +15,7 @@ int main(int argc, char *argv[])
 {
     QStringList inputs;
     for (int i = 1; i < argc; ++i) {
-        // Absolute, since a target may change the current folder.
-        const QString named = QFileInfo(QFile::decodeName(argv[i])).absoluteFilePath();
+        const QString named = QFile::decodeName(argv[i]);
         if (!QFileInfo(named).isDir()) {
             inputs.append(named);
             continue;

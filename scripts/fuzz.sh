@@ -26,7 +26,6 @@ mkdir -p "build-fuzz/corpus/$target" "build-fuzz/findings/$target"
 # caller, and each allocation costs less to record (docs/benchmarks.md). Options given in
 # ASAN_OPTIONS come after, and so win.
 export ASAN_OPTIONS="malloc_context_size=2${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
-# Absolute paths: the book's file code makes the book's folder the current folder.
-exec "$PWD/build-fuzz/$target" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 -rss_limit_mb=2048 \
-    -print_final_stats=1 -artifact_prefix="$PWD/build-fuzz/findings/$target/" "${@:3}" \
-    "$PWD/build-fuzz/corpus/$target" "$PWD/$seeds"
+exec "build-fuzz/$target" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 -rss_limit_mb=2048 \
+    -print_final_stats=1 -artifact_prefix="build-fuzz/findings/$target/" "${@:3}" \
+    "build-fuzz/corpus/$target" "$seeds"

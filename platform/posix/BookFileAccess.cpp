@@ -38,18 +38,24 @@ FileKind kindOf(mode_t mode)
     return FileKind::Other;
 }
 
+FileIdentity identityOf(DurableFile::SystemCalls &calls, int file)
+{
+    struct stat status {};
+    return calls.fileStatus(file, &status) == 0 ? IdentityOfStatus(status) : FileIdentity{};
+}
+
 class DescriptorFile : public ReadableFile
 {
 public:
     explicit DescriptorFile(int descriptor) : descriptor_(descriptor) {}
-    ~DescriptorFile() override { ::close(descriptor_); }
+    ~DescriptorFile() override { DurableFile::systemCalls().close(descriptor_); }
     DescriptorFile(const DescriptorFile &) = delete;
     DescriptorFile &operator=(const DescriptorFile &) = delete;
 
     std::optional<FileIdentity> identity(int quietMilliseconds) override
     {
         DurableFile::SystemCalls &calls = DurableFile::systemCalls();
-        return QuietIdentity([this] { return IdentityOfOpenFile(descriptor_); },
+        return QuietIdentity([this, &calls] { return identityOf(calls, descriptor_); },
                              [&calls] { return calls.fileClockNanoseconds(); }, quietMilliseconds,
                              [&calls](qint64 nanoseconds) { calls.pause(int((nanoseconds + 999999) / 1000000)); });
     }
@@ -57,7 +63,7 @@ public:
     qint64 readAt(qint64 offset, char *into, qint64 size, SystemError &error) override
     {
         for (;;) {
-            const ssize_t got = ::pread(descriptor_, into, size_t(size), off_t(offset));
+            const ssize_t got = DurableFile::systemCalls().readAt(descriptor_, into, size_t(size), off_t(offset));
             if (got >= 0)
                 return got;
             if (errno != EINTR) {
@@ -72,6 +78,23 @@ private:
 };
 
 FileWrapper wrapper;
+
+// The status of the folder that holds path; false when it cannot be looked at.
+bool statusOfFolder(DurableFile::SystemCalls &calls, const QByteArray &path, struct stat &folder)
+{
+    const int slash = path.lastIndexOf('/');
+    return calls.status(slash > 0 ? path.left(slash).constData() : slash == 0 ? "/" : ".", &folder) == 0;
+}
+
+// Who would own a file made at path: this process's user, or the folder's owner where root
+// makes it in another user's folder (posix/FileAttributes.h).
+uid_t newFileOwner(DurableFile::SystemCalls &calls, const QByteArray &path)
+{
+    struct stat folder {};
+    if (!statusOfFolder(calls, path, folder))
+        return calls.effectiveUser();
+    return NewFileAttributes(calls, folder).owner.value_or(calls.effectiveUser());
+}
 
 } // namespace
 
@@ -92,9 +115,14 @@ Opening openForReading(const QString &path)
         // A folder on the way that is a file: there is no book either.
         if (errno != ENOENT && errno != ENOTDIR) {
             opening.error = systemError(errno);
-        } else if (!end.links.isEmpty()) {
+        } else if (end.endsInLink) {
             opening.outcome = Opening::LinkToNothing;
             opening.linkEnd = PathFromSystem(end.path);
+        } else if (const LinkChainEnd::Link *link = end.untrustedLink(uint(newFileOwner(calls, end.path)))) {
+            // The empty book left in its place would be made through the link.
+            opening.outcome = Opening::UntrustedLink;
+            opening.link = PathFromSystem(link->path);
+            opening.linkEnd = PathFromSystem(link->target);
         } else {
             opening.outcome = Opening::Missing;
         }
@@ -150,19 +178,18 @@ Creation createEmpty(const QString &path, FileIdentity &identity, SystemError &e
         return Creation::Failed;
     }
     // A file that root makes in another user's folder is that user's (posix/FileAttributes_p.h).
-    const int slash = name.lastIndexOf('/');
     struct stat folder {};
-    if (calls.status(slash > 0 ? name.left(slash).constData() : slash == 0 ? "/" : ".", &folder) == 0) {
+    if (statusOfFolder(calls, name, folder)) {
         const QString notKept = GiveAttributes(calls, file, NewFileAttributes(calls, folder));
         if (!notKept.isEmpty()) {
-            ::close(file);
-            ::unlink(name.constData());
+            calls.close(file);
+            calls.remove(AT_FDCWD, name.constData());
             error = {EPERM, notKept};
             return Creation::Failed;
         }
     }
-    identity = IdentityOfOpenFile(file);
-    ::close(file);
+    identity = identityOf(calls, file);
+    calls.close(file);
     return Creation::Created;
 }
 

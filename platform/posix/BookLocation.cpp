@@ -29,11 +29,12 @@ QByteArray folderOf(const QByteArray &path)
 // Syncs the folder at path, so that the names in it are on the disk.
 int syncFolder(const QByteArray &path)
 {
-    const int folder = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DurableFile::SystemCalls &calls = DurableFile::systemCalls();
+    const int folder = calls.openDirectory(path.constData());
     if (folder < 0)
         return errno;
-    const int error = DurableFile::systemCalls().syncDirectory(folder) == 0 ? 0 : errno;
-    ::close(folder);
+    const int error = calls.syncDirectory(folder) == 0 ? 0 : errno;
+    calls.close(folder);
     return error;
 }
 
@@ -83,22 +84,23 @@ bool HoldsBook(const QString &directory)
 
 QString CreateBookDirectory(const QString &directory)
 {
+    DurableFile::SystemCalls &calls = DurableFile::systemCalls();
     const QByteArray target = SystemPath(QDir::cleanPath(QDir(directory).absolutePath()));
     // The missing folders, from the innermost out, up to the nearest name on the way that is there.
     QVector<QByteArray> missing;
     QByteArray nearest = target;
     struct stat status {};
-    while (::lstat(nearest.constData(), &status) != 0) {
+    while (calls.linkStatus(nearest.constData(), &status) != 0) {
         if (errno != ENOENT)
             return reason(errno);
         missing.append(nearest);
         nearest = folderOf(nearest);
     }
-    if (S_ISLNK(status.st_mode) && ::stat(nearest.constData(), &status) != 0) {
+    if (S_ISLNK(status.st_mode) && calls.status(nearest.constData(), &status) != 0) {
         if (errno != ENOENT)
             return reason(errno);
         char pointsTo[PATH_MAX];
-        const ssize_t size = ::readlink(nearest.constData(), pointsTo, sizeof pointsTo);
+        const ssize_t size = calls.readLink(nearest.constData(), pointsTo, sizeof pointsTo);
         return QStringLiteral("\"%1\" is a link to \"%2\", which does not exist")
             .arg(PathFromSystem(nearest), PathFromSystem(QByteArray(pointsTo, size > 0 ? int(size) : 0)));
     }
@@ -106,18 +108,18 @@ QString CreateBookDirectory(const QString &directory)
         return reason(ENOTDIR);
     for (auto folder = missing.crbegin(); folder != missing.crend(); ++folder) {
         struct stat above {};
-        if (::stat(folderOf(*folder).constData(), &above) != 0)
+        if (calls.status(folderOf(*folder).constData(), &above) != 0)
             return reason(errno);
         // Created for its owner alone, whatever the umask, before anything is in it to see.
-        if (::mkdir(folder->constData(), 0700) != 0 && errno != EEXIST)
+        if (calls.makeDirectory(folder->constData(), 0700) != 0 && errno != EEXIST)
             return reason(errno);
-        const int made = ::open(folder->constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int made = calls.openDirectory(folder->constData());
         if (made < 0)
             return reason(errno);
-        FileAttributes attributes = NewFileAttributes(DurableFile::systemCalls(), above);
+        FileAttributes attributes = NewFileAttributes(calls, above);
         attributes.mode = 0700;
-        const QString notKept = GiveAttributes(DurableFile::systemCalls(), made, attributes);
-        ::close(made);
+        const QString notKept = GiveAttributes(calls, made, attributes);
+        calls.close(made);
         if (!notKept.isEmpty())
             return notKept;
         if (const int error = syncFolder(folderOf(*folder)))

@@ -42,7 +42,12 @@ int SystemCalls::openForReading(const char *path)
 
 int SystemCalls::openDirectory(const char *path)
 {
-    return ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+int SystemCalls::makeDirectory(const char *path, mode_t mode)
+{
+    return ::mkdir(path, mode);
 }
 
 int SystemCalls::lockDirectory(int directory)
@@ -149,6 +154,11 @@ int SystemCalls::giveMode(int file, mode_t mode)
 ssize_t SystemCalls::write(int file, const char *data, size_t size)
 {
     return ::write(file, data, size);
+}
+
+ssize_t SystemCalls::readAt(int file, char *into, size_t size, off_t offset)
+{
+    return ::pread(file, into, size, offset);
 }
 
 int SystemCalls::syncData(int file)

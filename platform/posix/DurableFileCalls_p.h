@@ -22,7 +22,8 @@ public:
     virtual ~SystemCalls() = default;
     virtual int createNew(const char *path); // a new file, which must not exist
     virtual int openForReading(const char *path); // neither following a link nor blocking
-    virtual int openDirectory(const char *path);
+    virtual int openDirectory(const char *path); // not through a link at its last name
+    virtual int makeDirectory(const char *path, mode_t mode);
     virtual int lockDirectory(int directory);                // the folder's lock, without waiting
     virtual int status(const char *path, struct stat *into); // the file at the end of the path's links
     virtual int mayWrite(const char *path);                  // whether this user may write the file
@@ -42,6 +43,7 @@ public:
     virtual int giveOwner(int file, uid_t owner, gid_t group);
     virtual int giveMode(int file, mode_t mode);
     virtual ssize_t write(int file, const char *data, size_t size);
+    virtual ssize_t readAt(int file, char *into, size_t size, off_t offset);
     virtual int syncData(int file);
     virtual int duplicate(int file); // another descriptor of the open file, which shares its lock
     virtual int close(int file);

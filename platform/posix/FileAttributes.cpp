@@ -33,12 +33,20 @@ int readGrowing(QByteArray &into, Call call)
     }
 }
 
+// The errors of a file system that holds no modes, owners or extended attributes (FAT and
+// exFAT, SMB shares, NTFS through FUSE): it shows every file alike, whatever is asked of it.
+bool holdsNone(int error)
+{
+    return error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP || error == EPERM;
+}
+
 } // namespace
 
 int ReadAttributes(DurableFile::SystemCalls &calls, const QByteArray &path, const struct stat &status,
                    FileAttributes &attributes)
 {
     attributes = {};
+    attributes.kept = true;
     attributes.mode = status.st_mode & 07777;
     if (status.st_uid != calls.effectiveUser() || status.st_gid != calls.effectiveGroup()) {
         attributes.owner = status.st_uid;
@@ -47,7 +55,7 @@ int ReadAttributes(DurableFile::SystemCalls &calls, const QByteArray &path, cons
     QByteArray names;
     const char *file = path.constData();
     if (const int error = readGrowing(names, [&](char *list, size_t size) { return calls.listAttributes(file, list, size); }))
-        return error == ENOTSUP ? 0 : error;
+        return error == ENOTSUP || error == ENOSYS ? 0 : error;
     for (const QByteArray &name : names.split('\0')) {
         if (!isKept(name))
             continue;
@@ -84,9 +92,17 @@ QString GiveAttributes(DurableFile::SystemCalls &calls, int file, const FileAttr
     if (attributes.owner && (made.st_uid != *attributes.owner || made.st_gid != *attributes.group)
         && calls.giveOwner(file, *attributes.owner, *attributes.group) != 0)
         return QStringLiteral("its owner and group could not be kept (%1)").arg(SystemErrorText(errno));
-    if (calls.giveMode(file, attributes.mode) != 0)
-        return QStringLiteral("its permissions could not be kept (%1)").arg(SystemErrorText(errno));
-    if (!attributes.hasAccessList && calls.removeAttribute(file, AccessList) != 0 && errno != ENODATA && errno != ENOTSUP)
+    // What a file system cannot hold, the old file did not hold either: a refusal to change a
+    // mode is a loss only where the new file's differs from the book's, or from the owner-only
+    // one that a new book is asked for on a file system that holds modes.
+    if (calls.giveMode(file, attributes.mode) != 0) {
+        const int error = errno;
+        const bool asAsked = calls.fileStatus(file, &made) == 0 && (made.st_mode & 07777) == attributes.mode;
+        if (!asAsked && (attributes.kept || !holdsNone(error)))
+            return QStringLiteral("its permissions could not be kept (%1)").arg(SystemErrorText(error));
+    }
+    if (!attributes.hasAccessList && calls.removeAttribute(file, AccessList) != 0 && errno != ENODATA
+        && errno != ENOTSUP && errno != ENOSYS)
         return QStringLiteral("its access control list could not be kept (%1)").arg(SystemErrorText(errno));
     for (const FileAttributes::Extended &attribute : attributes.extended) {
         if (calls.giveAttribute(file, attribute.name.constData(), attribute.value.constData(),

@@ -23,6 +23,7 @@ struct FileAttributes
         QByteArray value;
     };
 
+    bool kept = false; // read from a file that is there, whose every permission the new one must hold
     mode_t mode = 0600;
     std::optional<uid_t> owner; // given to the new file when the writer is not its owner
     std::optional<gid_t> group;
@@ -45,5 +46,7 @@ FileAttributes NewFileAttributes(DurableFile::SystemCalls &calls, const struct s
 // set-user-ID and set-group-ID bits; an access control list that the file took from its
 // folder goes when the attributes have none. Extended attributes in security.* are kept where
 // the process may set them. Returns an empty string, or why an attribute could not be kept,
-// as a phrase.
+// as a phrase. A file system that holds no modes, owners or extended attributes (FAT, SMB)
+// gives every file the same: a file there that took none of them still holds all the old
+// one held, and so is no loss.
 QString GiveAttributes(DurableFile::SystemCalls &calls, int file, const FileAttributes &attributes);

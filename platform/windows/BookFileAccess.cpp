@@ -60,7 +60,7 @@ class HandleFile : public ReadableFile
 {
 public:
     explicit HandleFile(HANDLE handle) : handle_(handle) {}
-    ~HandleFile() override { CloseHandle(handle_); }
+    ~HandleFile() override { DurableFile::systemCalls().close(handle_); }
     HandleFile(const HandleFile &) = delete;
     HandleFile &operator=(const HandleFile &) = delete;
 
@@ -162,7 +162,7 @@ Creation createEmpty(const QString &path, FileIdentity &identity, SystemError &e
 
 void pauseBeforeReadingAgain(int milliseconds)
 {
-    ::Sleep(DWORD(milliseconds));
+    DurableFile::systemCalls().pause(milliseconds);
 }
 
 void wrapOpenedFilesForTesting(FileWrapper wrap)

@@ -1,7 +1,10 @@
 #include "platform/BookLocation.h"
 
-#include <QCoreApplication>
+#include "platform/SystemError.h"
+#include "platform/windows/DurableFileCalls_p.h"
 #include "platform/windows/NativePath_p.h"
+
+#include <QCoreApplication>
 
 #include <QDir>
 #include <QFileInfo>
@@ -130,8 +133,12 @@ QString CreateBookDirectory(const QString &directory)
         return notAFolder;
     for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder) {
         // Created, then closed to others at once: nothing is in it yet to see.
-        if (!fs::create_directory(*folder, error) && error)
-            return QString::fromLocal8Bit(error.message());
+        const QString made = QString::fromStdU16String(folder->u16string());
+        if (!DurableFile::systemCalls().createDirectory(NativePath(made).c_str())) {
+            const DWORD failure = GetLastError();
+            if (failure != ERROR_ALREADY_EXISTS)
+                return SystemErrorText(int(failure));
+        }
         fs::permissions(*folder, fs::perms::owner_all, fs::perm_options::replace, error);
         if (error)
             return QString::fromLocal8Bit(error.message());

@@ -82,6 +82,16 @@ BOOL SystemCalls::replace(const wchar_t *replacement, const wchar_t *replaced)
     return MoveFileExW(replacement, replaced, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
 }
 
+BOOL SystemCalls::createDirectory(const wchar_t *path)
+{
+    return CreateDirectoryW(path, nullptr);
+}
+
+void SystemCalls::pause(int milliseconds)
+{
+    ::Sleep(DWORD(milliseconds));
+}
+
 namespace {
 SystemCalls realCalls;
 SystemCalls *calls = &realCalls;

@@ -1,7 +1,7 @@
 #pragma once
 
-// The Windows calls of a replacement (DurableFile.h), and of creating a missing book
-// (BookFileAccess.h), that can fail it, one step each, so that tests can make any of them
+// The Windows calls of a replacement (DurableFile.h), of reading, creating a missing book and
+// its folder (BookFileAccess.h, BookLocation.h), that can fail them, and the reader's pause, one step each, so that tests can make any of them
 // fail or do something in between. Each returns what its Windows call returns, with the
 // thread's last error set.
 
@@ -24,6 +24,8 @@ public:
     virtual BOOL flush(HANDLE file);
     virtual BOOL close(HANDLE file);
     virtual BOOL replace(const wchar_t *replacement, const wchar_t *replaced); // in one step, through to the disk
+    virtual BOOL createDirectory(const wchar_t *path); // the book's folder, where it is missing
+    virtual void pause(int milliseconds); // before the reader reads again a file that changed meanwhile
 };
 
 // The calls in use: the real ones, or a test's.

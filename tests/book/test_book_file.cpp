@@ -1,6 +1,8 @@
 #include "BookFixture.h"
+#include "FaultySystemCalls.h"
 
 #include "platform/AnsiCodePage.h"
+#include "platform/SystemError.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -32,12 +34,37 @@ private slots:
         QFile::remove(bookPath(dir_.path()));
     }
 
+    void aBookFolderThatCannotBeMadeIsSaidSo()
+    {
+#ifdef Q_OS_WIN
+        const int accessDenied = ERROR_ACCESS_DENIED;
+#else
+        const int accessDenied = EACCES;
+#endif
+        const QString folder = dir_.path() + "/new";
+        PhoneBookStore book = load();
+        book.BookChanged = true;
+        BookFileResult result;
+        {
+            FaultySystemCalls system;
+            system.failures[SaveStep::MakeDirectory] = accessDenied;
+            result = SaveBookInto(book, {dir_.path(), folder});
+        }
+        QCOMPARE(result.outcome, BookFileOutcome::NotSaved);
+        QCOMPARE(result.error, QStringLiteral("The phone book could not be saved: the folder \"%1\" could not be "
+                                              "created: %2.")
+                                   .arg(QDir::toNativeSeparators(folder), SystemErrorText(accessDenied)));
+        QVERIFY(!QFileInfo::exists(folder));
+        QVERIFY(book.BookChanged);
+    }
+
     void missingFileGivesFreshBookAndLeavesEmptyFile()
     {
+        const QString current = QDir::currentPath();
         PhoneBookStore book = load();
         QCOMPARE(entriesOf(book), QVector<PhoneEntry>(1));
         QVERIFY(!book.LastIndex().has_value());
-        QCOMPARE(QDir::currentPath(), QDir(dir_.path()).canonicalPath());
+        QCOMPARE(QDir::currentPath(), current); // the process's current folder is left alone
         QVERIFY(QFile::exists(bookPath(dir_.path())));
         QCOMPARE(readBookFile(dir_.path()), QByteArray());
     }

@@ -28,7 +28,9 @@ void makeOurs(PhoneBookStore &book)
 }
 
 // Another program's ways of changing the file.
-enum class Change { RewrittenInPlace, RewrittenInPlaceSameSize, ReplacedByRename, Deleted, LinkRepointed };
+enum class Change {
+    RewrittenInPlace, RewrittenInPlaceSameSize, RewrittenInPlaceSameTick, ReplacedByRename, Deleted, LinkRepointed
+};
 
 } // namespace
 
@@ -62,6 +64,7 @@ private slots:
         QTest::addColumn<Change>("change");
         QTest::newRow("rewritten in place") << Change::RewrittenInPlace;
         QTest::newRow("rewritten in place, same size, later") << Change::RewrittenInPlaceSameSize;
+        QTest::newRow("rewritten in place, same size, same tick") << Change::RewrittenInPlaceSameTick;
         QTest::newRow("replaced by a rename") << Change::ReplacedByRename;
         QTest::newRow("deleted") << Change::Deleted;
         QTest::newRow("its link pointed elsewhere") << Change::LinkRepointed;
@@ -87,6 +90,17 @@ private slots:
             const timespec later[2] = {{0, UTIME_OMIT}, {QDateTime::currentSecsSinceEpoch() + 5, 0}};
             writeBookFile(dir_->path(), theirs);
             QCOMPARE(utimensat(AT_FDCWD, QFile::encodeName(path()).constData(), later, 0), 0);
+            break;
+        }
+        case Change::RewrittenInPlaceSameTick: {
+            // A clock as coarse as FAT's stamps this write as it stamped the one the book was
+            // read from: size, time and file are all as they were; only the bytes differ.
+            theirs = bookFileBytes({{"Odd", "", "", "555"}});
+            const qint64 readAt = book.BookFileIdentity.modifiedNanoseconds;
+            const timespec sameTick[2] = {{0, UTIME_OMIT}, {readAt / 1000000000, readAt % 1000000000}};
+            writeBookFile(dir_->path(), theirs);
+            QCOMPARE(utimensat(AT_FDCWD, QFile::encodeName(path()).constData(), sameTick, 0), 0);
+            QCOMPARE(FileIdentity::ofPath(path()), book.BookFileIdentity);
             break;
         }
         case Change::ReplacedByRename:

@@ -25,6 +25,7 @@ PhoneBookStore changedBook(const QString &directory, const QVector<PhoneEntry> &
 {
     PhoneBookStore book = bookOfNewEntries(entries);
     book.BookFileIdentity = FileIdentity::ofPath(bookPath(directory));
+    book.BookFileBytes = readBookFile(directory); // as a load leaves them
     book.BookChanged = true;
     return book;
 }
@@ -63,16 +64,13 @@ class TestBookFileFailures : public QObject
     }
 
     // The steps that give the new file the book's attributes say which one could not be kept.
-    // A file without a name is given them before anything else looks at it; a named one's
-    // folder is looked at first, for the temporary's mark.
-    static QString reasonOf(SaveStep step, int error, bool unnamedFiles)
+    // The open book is looked at first, by the check that it still holds what was read.
+    static QString reasonOf(SaveStep step, int error)
     {
         if (step == SaveStep::GiveMode)
             return QStringLiteral("its permissions could not be kept (%1)").arg(SystemErrorText(error));
         if (step == SaveStep::RemoveAttribute)
             return QStringLiteral("its access control list could not be kept (%1)").arg(SystemErrorText(error));
-        if (step == SaveStep::FileStatus && unnamedFiles)
-            return QStringLiteral("its owner and group could not be kept (%1)").arg(SystemErrorText(error));
         return SystemErrorText(error);
     }
 
@@ -100,6 +98,7 @@ private slots:
                 return QTest::addRow("%s temporary file: %s", unnamed ? "unnamed" : "named", name) << unnamed;
             };
             const SaveStep openTemporary = unnamed ? SaveStep::OpenUnnamed : SaveStep::OpenNamed;
+            row("the book cannot be read again for the check") << SaveStep::ReadAt << EIO << 0 << O::NotSaved;
             row("a short write is continued") << SaveStep::Write << 0 << 1 << O::Done;
             row("a short write, then a full disk") << SaveStep::Write << ENOSPC << 1 << O::NotSaved;
             row("full disk on writing") << SaveStep::Write << ENOSPC << 0 << O::NotSaved;
@@ -160,7 +159,7 @@ private slots:
                                      "reached the disk: %2.")
                           .arg(path, SystemErrorText(error));
         else if (!saved)
-            message = QStringLiteral("The phone book could not be saved to \"%1\": %2.").arg(path, reasonOf(step, error, unnamedFiles));
+            message = QStringLiteral("The phone book could not be saved to \"%1\": %2.").arg(path, reasonOf(step, error));
         QCOMPARE(result.outcome, outcome);
         QCOMPARE(result.error, message);
         QCOMPARE(book.BookChanged, !saved);
@@ -309,6 +308,7 @@ private slots:
         QTest::newRow("the open book cannot be looked at") << SaveStep::FileStatus << EIO << UnreadableCause::ReadFailed;
         QTest::newRow("the way to the book cannot be looked at") << SaveStep::LinkStatus << EACCES
                                                                  << UnreadableCause::AccessDenied;
+        QTest::newRow("the book cannot be read") << SaveStep::ReadAt << EIO << UnreadableCause::ReadFailed;
     }
     void aBookThatCannotBeOpenedOrLookedAtIsReported()
     {
@@ -328,6 +328,32 @@ private slots:
                                    .arg(QDir::toNativeSeparators(bookPath(dir_.path())), SystemErrorText(error)));
         QCOMPARE(readBookFile(dir_.path()), OldBook);
         QCOMPARE(filesIn(dir_.path()), QStringList{BookFileName});
+    }
+
+    void aMissingBookThatCannotBeMadeWholeStartsFreshAndIsRemoved_data()
+    {
+        QTest::addColumn<SaveStep>("failing");
+        QTest::addColumn<QStringList>("left");
+        QTest::newRow("the folder's access list cannot be taken off it") << SaveStep::RemoveAttribute
+                                                                          << QStringList{};
+        QTest::newRow("nor can the file be removed again") << SaveStep::Remove << QStringList{BookFileName};
+    }
+    void aMissingBookThatCannotBeMadeWholeStartsFreshAndIsRemoved()
+    {
+        QFETCH(SaveStep, failing);
+        QFETCH(QStringList, left);
+        QFile::remove(bookPath(dir_.path()));
+        PhoneBookStore book;
+        BookFileResult result;
+        {
+            FaultySystemCalls system;
+            system.failures[SaveStep::RemoveAttribute] = EIO;
+            system.failures[failing] = EIO;
+            result = LoadBook(book, dir_.path());
+        }
+        QVERIFY2(result.ok(), qPrintable(result.error));
+        QCOMPARE(book.EntryCount(), 1);
+        QCOMPARE(filesIn(dir_.path()), left);
     }
 
     void missingFileInReadOnlyDirectoryStillStartsAFreshBook()

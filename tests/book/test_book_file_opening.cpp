@@ -225,9 +225,8 @@ private slots:
         QCOMPARE(namesInFolder(dir_->path()), before);
     }
 
-    void aRelativeFolderNamesTheSameBookBeforeAndAfterTheLoadChangesFolder()
+    void aRelativeFolderIsNamedFromTheCurrentFolderWhichLoadAndSaveLeaveAlone()
     {
-        // The folder is named from the current folder; the load makes it the current folder.
         QVERIFY(QDir(dir_->path()).mkpath("rel/data"));
         writeBookFile(dir_->path() + "/rel/data", OneEntry);
         QVERIFY(QDir::setCurrent(dir_->path()));
@@ -235,14 +234,48 @@ private slots:
         const BookFileResult loaded = LoadBook(book, "rel/data");
         QVERIFY2(loaded.ok(), qPrintable(loaded.error));
         QCOMPARE(book.NameAt(0), QStringLiteral("Ann"));
-        QCOMPARE(QDir::currentPath(), QDir(dir_->path() + "/rel/data").canonicalPath());
+        QCOMPARE(QDir::currentPath(), QDir(dir_->path()).canonicalPath());
 
-        QVERIFY(QDir::setCurrent(dir_->path()));
         book.AppendEntry({"Bob", "", "", ""});
         const BookFileResult saved = SaveBook(book, "rel/data");
         QVERIFY2(saved.ok(), qPrintable(saved.error));
         QCOMPARE(readBookFile(dir_->path() + "/rel/data"), bookFileBytes({{"Ann", "address", "notes", "555"}, {"Bob", "", "", ""}}));
         QCOMPARE(namesInFolder(dir_->path() + "/rel/data"), QStringList{BookFileName});
+        QCOMPARE(QDir::currentPath(), QDir(dir_->path()).canonicalPath());
+    }
+
+    void theLargestBookTheLimitAllowsIsSavedAndOpensAgain()
+    {
+        // Records of four full texts, the last one's name cut short so that the file, header
+        // included, takes exactly the limit.
+        const QString full(MaxTextBytes, QLatin1Char('x'));
+        constexpr qint64 Record = 4 * (2 + qint64(MaxTextBytes));
+        constexpr qint64 Header = 14;
+        const qint64 records = (LargestBookBytes - Header + Record - 1) / Record;
+        const qint64 shortBy = Header + records * Record - LargestBookBytes;
+        QVector<PhoneEntry> entries(int(records), PhoneEntry{full, full, full, full});
+        entries.last().Name = QString(MaxTextBytes - int(shortBy), QLatin1Char('x'));
+        PhoneBookStore book = bookOfNewEntries(entries);
+        const BookFileResult saved = SaveBook(book, dir_->path());
+        QVERIFY2(saved.ok(), qPrintable(saved.error));
+        QCOMPARE(QFileInfo(path()).size(), LargestBookBytes);
+
+        PhoneBookStore opened;
+        const BookFileResult loaded = LoadBook(opened, dir_->path());
+        QVERIFY2(loaded.ok(), qPrintable(loaded.error));
+        QCOMPARE(opened.EntryCount(), int(records));
+        QCOMPARE(opened.EntryAt(int(records) - 1).Name.size(), MaxTextBytes - int(shortBy));
+
+        // One character more would make a book the program could not open: nothing is written.
+        QVERIFY(opened.AppendEntry({"x", "", "", ""}));
+        const FileIdentity before = FileIdentity::ofPath(path());
+        const BookFileResult refused = SaveBook(opened, dir_->path());
+        QCOMPARE(refused.outcome, BookFileOutcome::NotSaved);
+        QCOMPARE(refused.error, QStringLiteral("The phone book was not saved: it would take 513 MB, and this program "
+                                               "opens books of up to 512 MB. Nothing has been written; remove some "
+                                               "entries or shorten their texts, and save again."));
+        QCOMPARE(FileIdentity::ofPath(path()), before);
+        QCOMPARE(namesInFolder(dir_->path()), QStringList{BookFileName});
     }
 
     void aLoopOfLinksIsRefused()

@@ -314,6 +314,57 @@ private slots:
         QCOMPARE(namesInFolder(elsewhere.path()), QStringList{"secret"});
     }
 
+    // The rule holds for every link of the path, a folder's as much as the book's own: a
+    // user's link to a folder of root's, at any depth of the book's path, is not followed.
+    void aFolderLinkOfAnotherUserIsNotFollowedAtAnyDepth_data()
+    {
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<bool>("bookThere");
+        for (int depth = 0; depth < 3; ++depth) {
+            QTest::addRow("the folder link at depth %d, a book there", depth) << depth << true;
+            QTest::addRow("the folder link at depth %d, no book yet", depth) << depth << false;
+        }
+    }
+    void aFolderLinkOfAnotherUserIsNotFollowedAtAnyDepth()
+    {
+        QFETCH(int, depth);
+        QFETCH(bool, bookThere);
+        if (::geteuid() != 0)
+            QSKIP("only root follows a link that another user made to root's folder");
+        const passwd *nobody = getpwnam("nobody");
+        QVERIFY(nobody);
+        QTemporaryDir roots;
+        const QStringList levels{"one", "two", "three"};
+        const QString real = roots.path() + "/" + levels.join('/');
+        QVERIFY(QDir().mkpath(real));
+        const QByteArray rootsBook = bookFileBytes({{"Root's", "", "", ""}});
+        if (bookThere)
+            writeBookFile(real, rootsBook);
+        // The user's path: real folders down to the link at depth, which leads into root's tree.
+        const QString linkedFrom = dir_->path() + "/" + QStringList(levels.mid(0, depth)).join('/');
+        QVERIFY(QDir().mkpath(linkedFrom));
+        const QString link = QDir::cleanPath(linkedFrom + "/" + levels[depth]);
+        const QString pointsTo = roots.path() + "/" + QStringList(levels.mid(0, depth + 1)).join('/');
+        QVERIFY(QFile::link(pointsTo, link));
+        QCOMPARE(::lchown(QFile::encodeName(link).constData(), nobody->pw_uid, uid_t(-1)), 0);
+        const QString folder = dir_->path() + "/" + levels.join('/');
+
+        PhoneBookStore book;
+        const BookFileResult loaded = LoadBook(book, folder);
+        QCOMPARE(loaded.outcome, BookFileOutcome::UntrustedLink);
+        QVERIFY2(loaded.error.contains(QStringLiteral("through the link \"%1\" to \"%2\"").arg(link, pointsTo)),
+                 qPrintable(loaded.error));
+
+        PhoneBookStore fresh = bookOfNewEntries({{"Book", "", "", ""}});
+        fresh.BookFileIdentity = FileIdentity::ofPath(bookPath(folder));
+        const BookFileResult saved = SaveBook(fresh, folder);
+        QCOMPARE(saved.outcome, BookFileOutcome::NotSaved);
+        QVERIFY2(saved.error.contains(QStringLiteral("the link \"%1\" to \"%2\"").arg(link, pointsTo)),
+                 qPrintable(saved.error));
+        QCOMPARE(readBookFile(real), bookThere ? rootsBook : QByteArray("<missing>"));
+        QCOMPARE(namesInFolder(real), bookThere ? QStringList{BookFileName} : QStringList{});
+    }
+
     void aLinkOfTheFilesOwnerIsFollowed()
     {
         if (::geteuid() != 0)

@@ -121,14 +121,19 @@ private slots:
     {
         // Both copies load the book, then save their changes with starts spread over
         // -18 to +18 ms of each other. TAVORINE_RACE_TRIALS sets how many times, and
-        // TAVORINE_RACE_SEED the seed of the start offsets, which the test prints, so that a
-        // failing run can be run again.
+        // TAVORINE_RACE_SEED the seed of the start offsets: a fixed one unless it is given, so
+        // that every run of the suite races alike; "random" draws a new one. The seed is
+        // printed either way, so that a failing run can be run again.
+        constexpr quint32 FixedSeed = 20021;
         const int trials = qEnvironmentVariableIntValue("TAVORINE_RACE_TRIALS") > 0
                                ? qEnvironmentVariableIntValue("TAVORINE_RACE_TRIALS")
                                : 40;
+        const QString seedAsked = qEnvironmentVariable("TAVORINE_RACE_SEED");
         bool seedGiven = false;
-        const quint32 givenSeed = qEnvironmentVariable("TAVORINE_RACE_SEED").toUInt(&seedGiven);
-        const quint32 seed = seedGiven ? givenSeed : QRandomGenerator::global()->generate();
+        const quint32 givenSeed = seedAsked.toUInt(&seedGiven);
+        const quint32 seed = seedAsked == QLatin1String("random") ? QRandomGenerator::global()->generate()
+                             : seedGiven                       ? givenSeed
+                                                               : FixedSeed;
         qInfo("the start offsets' seed: TAVORINE_RACE_SEED=%u", seed);
         QRandomGenerator startOffsets(seed);
         const QString directory = dir_->path();

@@ -18,9 +18,9 @@
 #include <optional>
 
 enum class SaveStep {
-    CreateNew, OpenForReading, OpenDirectory, LockDirectory, Status, MayWrite, ListDirectory, OpenLeftover, OpenUnnamed, OpenNamed,
+    CreateNew, OpenForReading, OpenDirectory, MakeDirectory, LockDirectory, Status, MayWrite, ListDirectory, OpenLeftover, OpenUnnamed, OpenNamed,
     LockFile, FileStatus, NameStatus, LinkStatus, ReadLink, ListAttributes, ReadAttribute, GiveAttribute,
-    RemoveAttribute, GiveOwner, GiveMode, Write, SyncData, Duplicate, Close, GiveName, Rename, Remove, SyncDirectory
+    RemoveAttribute, GiveOwner, GiveMode, Write, ReadAt, SyncData, Duplicate, Close, GiveName, Rename, Remove, SyncDirectory
 };
 
 class FaultySystemCalls : public DurableFile::SystemCalls
@@ -52,6 +52,10 @@ public:
     int openDirectory(const char *path) override
     {
         return run(SaveStep::OpenDirectory, [&] { return SystemCalls::openDirectory(path); });
+    }
+    int makeDirectory(const char *path, mode_t mode) override
+    {
+        return run(SaveStep::MakeDirectory, [&] { return SystemCalls::makeDirectory(path, mode); });
     }
     int lockDirectory(int directory) override
     {
@@ -132,6 +136,10 @@ public:
             return SystemCalls::write(file, data, size / 2);
         }
         return run(SaveStep::Write, [&] { return SystemCalls::write(file, data, size); });
+    }
+    ssize_t readAt(int file, char *into, size_t size, off_t offset) override
+    {
+        return run(SaveStep::ReadAt, [&] { return SystemCalls::readAt(file, into, size, offset); });
     }
     int syncData(int file) override
     {

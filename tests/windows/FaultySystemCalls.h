@@ -5,13 +5,16 @@
 
 #include "platform/windows/DurableFileCalls_p.h"
 
+#include <QList>
 #include <QMap>
 
 #include <string>
 
 #include <functional>
 
-enum class SaveStep { CreateNew, OpenLock, Lock, Rename, Write, SetAttributes, SetAccessList, Flush, Close, Replace };
+enum class SaveStep {
+    CreateNew, OpenLock, Lock, Rename, Write, SetAttributes, SetAccessList, Flush, Close, Replace, MakeDirectory
+};
 
 class FaultySystemCalls : public DurableFile::SystemCalls
 {
@@ -26,6 +29,7 @@ public:
     std::function<void(SaveStep)> before; // runs before each step
     std::wstring lockName;                // the name of the last lock asked for
     DWORD createdAttributes = 0;          // the attributes of the last new file
+    QList<int> pauses;                    // the reader's pauses, in milliseconds, none of them waited
 
     HANDLE createNew(const wchar_t *path, DWORD attributes) override
     {
@@ -83,6 +87,12 @@ public:
     {
         return run(SaveStep::Replace, FALSE, [&] { return SystemCalls::replace(replacement, replaced); });
     }
+
+    BOOL createDirectory(const wchar_t *path) override
+    {
+        return run(SaveStep::MakeDirectory, FALSE, [&] { return SystemCalls::createDirectory(path); });
+    }
+    void pause(int milliseconds) override { pauses.append(milliseconds); }
 
 private:
     template <typename Result, typename Call>

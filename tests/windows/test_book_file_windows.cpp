@@ -22,6 +22,7 @@
 #include <sddl.h>
 
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -98,6 +99,26 @@ bool setAccessList(const QString &path, const QString &sddl)
     LocalFree(descriptor);
     return done;
 }
+
+// A book file whose reads first do what another program does meanwhile.
+class WrittenWhileRead : public BookFileAccess::ReadableFile
+{
+public:
+    WrittenWhileRead(std::unique_ptr<ReadableFile> file, std::function<void()> meanwhile)
+        : file_(std::move(file)), meanwhile_(std::move(meanwhile))
+    {
+    }
+    std::optional<FileIdentity> identity(int quietMilliseconds) override { return file_->identity(quietMilliseconds); }
+    qint64 readAt(qint64 offset, char *into, qint64 size, BookFileAccess::SystemError &error) override
+    {
+        meanwhile_();
+        return file_->readAt(offset, into, size, error);
+    }
+
+private:
+    std::unique_ptr<ReadableFile> file_;
+    std::function<void()> meanwhile_;
+};
 
 } // namespace
 
@@ -184,6 +205,31 @@ private slots:
         QVERIFY(result.error.contains(QStringLiteral("(error %1)").arg(error)));
         QVERIFY(book.BookChanged);
         QCOMPARE(readBookFile(dir_.path()), OldBook);
+    }
+
+    void theReaderPausesThroughTheSeamBeforeReadingAgain()
+    {
+        // Another program writes the book while the first read is under way; the second finds it still.
+        const QString folder = dir_.path();
+        bool written = false;
+        BookFileAccess::wrapOpenedFilesForTesting([&](std::unique_ptr<BookFileAccess::ReadableFile> file) {
+            return std::unique_ptr<BookFileAccess::ReadableFile>(new WrittenWhileRead(std::move(file), [&] {
+                if (!std::exchange(written, true))
+                    writeBookFile(folder, bookFileBytes({{"Other", "", "", "7"}}));
+            }));
+        });
+        PhoneBookStore book;
+        BookFileResult result;
+        QList<int> pauses;
+        {
+            FaultySystemCalls system;
+            result = LoadBook(book, dir_.path());
+            pauses = system.pauses;
+        }
+        BookFileAccess::wrapOpenedFilesForTesting({});
+        QVERIFY2(result.ok(), qPrintable(result.error));
+        QCOMPARE(book.NameAt(0), QStringLiteral("Other"));
+        QCOMPARE(pauses, QList<int>{20});
     }
 
     void aBookAnotherProgramHoldsOpenIsLeftAndSaidSo()

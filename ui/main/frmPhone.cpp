@@ -10,6 +10,7 @@
 #include "ui/main/NameList.h"
 #include "ui/main/TabControl.h"
 
+#include <QDir>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTabBar>
@@ -183,6 +184,10 @@ void frmPhone::LoadStep(const BookFolders &folders)
 {
     bookDirectory_ = folders.saveTo;
     readFrom_ = folders.readFrom;
+    // The window's steps have always left the book's folder the current one, where a user's
+    // relative paths in the program's dialogs start; it is done here, once, on the window's
+    // thread, since the book's file code itself leaves the process's state alone.
+    QDir::setCurrent(folders.readFrom);
     RefillNameList();
     lstNames->setCurrentRow(0);
 }
