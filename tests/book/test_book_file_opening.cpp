@@ -246,6 +246,11 @@ private slots:
 
     void theLargestBookTheLimitAllowsIsSavedAndOpensAgain()
     {
+        // In memory where the system offers a folder there: half a gigabyte synced to a busy
+        // disk takes minutes, and says nothing more about the limit.
+        auto inMemory = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/tavorine-test-XXXXXX"));
+        if (inMemory->isValid())
+            dir_ = std::move(inMemory);
         // Records of four full texts, the last one's name cut short so that the file, header
         // included, takes exactly the limit.
         const QString full(MaxTextBytes, QLatin1Char('x'));
