@@ -13,3 +13,7 @@ QString ReadCommandLine(int &argc, char **argv);
 // Ends the program with 1 and one line on standard error, in the form that all its error
 // lines share: the program's name, a colon and a sentence.
 [[noreturn]] void ExitWithError(const QString &sentence);
+
+// The sentence with each control character shown as an escape ("\x1b"), so that a name or a
+// file name read from a file cannot move the cursor, clear the terminal or ring its bell.
+QString WithControlCharactersEscaped(const QString &sentence);

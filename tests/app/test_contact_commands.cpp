@@ -81,8 +81,7 @@ private slots:
         writeBookFile(folder.filePath("from"), bookFileBytes(Book));
         Run run = runProgram({"--export", "contacts.vcf", "--book", "from"}, folder.path());
         QCOMPARE(run.err, "");
-        QCOMPARE(run.out, "Exported 2 entries to contacts.vcf. Skipped 1 entry with an empty name and nothing but "
-                          "untouched templates.\n");
+        QCOMPARE(run.out, "Exported 2 entries to contacts.vcf. Skipped 1 empty entry.\n");
         QCOMPARE(run.exitCode, 0);
         QVERIFY(readFileBytes(folder.filePath("contacts.vcf")).startsWith("BEGIN:VCARD\r\nVERSION:3.0\r\n"));
 
@@ -138,8 +137,13 @@ private slots:
                                         << "in.txt could not be imported. It ends inside its first contact card, which is cut short.";
         QTest::newRow("unstorable characters")
             << QStringList{"--import", "in.txt"} << QByteArray("BEGIN:VCARD\nFN:\xce\xa9\nEND:VCARD\n")
-            << "1 contact holds characters that the phone book file cannot store (\"\u03a9\" among them); nothing was "
-               "imported. Import it in the window to store them as \"?\".";
+            << "1 contact holds characters that the phone book file cannot store: \"\u03a9\"; nothing was imported. "
+               "--unstorable=nearest stores the nearest letters in their place (\"\u0141\" as \"L\"), "
+               "--unstorable=question-mark stores \"?\".";
+        QTest::newRow("unknown --unstorable") << QStringList{"--import", "in.txt", "--unstorable=best"} << QByteArray("")
+                                              << "Unknown choice 'best'; --unstorable takes refuse, nearest or question-mark.";
+        QTest::newRow("--unstorable with --export") << QStringList{"--export", "x.vcf", "--unstorable=nearest"} << QByteArray()
+                                                    << "--unstorable goes with --import.";
         QTest::newRow("missing file") << QStringList{"--import", "none.vcf"} << QByteArray() << "none.vcf does not exist.";
         QTest::newRow("a folder") << QStringList{"--import", "."} << QByteArray() << ". is a folder, not a contacts file.";
         QTest::newRow("unknown format") << QStringList{"--export", "x.vcf", "--format", "ldif"} << QByteArray()
