@@ -173,6 +173,55 @@ private slots:
         QCOMPARE(readBookFile(folder.path()), bookFileBytes(Book));
     }
 
+    // Where no book is yet, an export and a refused import leave nothing but what was asked for.
+    void noBookFileLeftBehind()
+    {
+        QTemporaryDir folder;
+        QDir(folder.path()).mkdir("empty");
+        Run run = runProgram({"--export", "out.vcf", "--book", "empty"}, folder.path());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, "Exported 0 entries to out.vcf. Skipped 1 empty entry.\n");
+        QCOMPARE(QDir(folder.filePath("empty")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+
+        writeFileBytes(folder.filePath("in.vcf"), "BEGIN:VCARD\nFN:\xce\xa9\nEND:VCARD\n");
+        run = runProgram({"--import", "in.vcf", "--book", "empty"}, folder.path());
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(QDir(folder.filePath("empty")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    }
+
+    void unstorableCharactersStoredAsAsked_data()
+    {
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<QByteArray>("stored"); // the name in the book's file
+        QTest::newRow("nearest") << "--unstorable=nearest" << QByteArray("Lodz, \xd3la ?");
+        QTest::newRow("question-mark") << "--unstorable=question-mark" << QByteArray("?od?, \xd3la ?");
+    }
+    void unstorableCharactersStoredAsAsked()
+    {
+        QFETCH(QString, choice);
+        QTemporaryDir folder;
+        writeBookFile(folder.path(), bookFileBytes(Book));
+        writeFileBytes(folder.filePath("in.vcf"), "BEGIN:VCARD\nFN:\xc5\x81od\xc5\xba, \xc3\x93la \xce\xa9\nEND:VCARD\n");
+        const Run run = runProgram({"--import", "in.vcf", choice, "--book", "."}, folder.path());
+        QCOMPARE(run.err, "");
+        QCOMPARE(run.exitCode, 0);
+        const QVector<PhoneEntry> entries = entriesOfFile(readBookFile(folder.path()));
+        QCOMPARE(entries.size(), Book.size() + 1);
+        QFETCH(QByteArray, stored);
+        QCOMPARE(entries.last().Name, QString::fromLatin1(stored));
+    }
+
+    // A name read from a file reaches the terminal with its control characters shown, not obeyed.
+    void namesEscapedInMessages()
+    {
+        QTemporaryDir folder;
+        writeBookFile(folder.path(), bookFileBytes(Book));
+        writeFileBytes(folder.filePath("in\x1b[2J.vcf"), "BEGIN:VCARD\nFN:A\nEND:VCARD\n");
+        const Run run = runProgram({"--import", "in\x1b[2J.vcf", "--book", "."}, folder.path());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, "Imported 1 contact from in\\x1b[2J.vcf.\n");
+    }
+
     void bookThatIsNoBook()
     {
         QTemporaryDir folder;
