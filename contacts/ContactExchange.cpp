@@ -104,7 +104,8 @@ qsizetype storedSize(const QString &text)
 // and tabs.
 QString withoutControls(const QString &text, bool oneLine)
 {
-    const auto isControl = [](QChar c) { return c.category() == QChar::Other_Control; };
+    // The C0 and C1 controls and DEL, Unicode's control characters, told without a table.
+    const auto isControl = [](QChar c) { return c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F); };
     if (std::none_of(text.begin(), text.end(), isControl))
         return text;
     QString kept;
@@ -344,10 +345,19 @@ ImportPlan PlanImport(const QString &path, const PhoneBookStore &book)
 
     if (LooksLikeVCard(piece)) {
         VCardReader reader;
+        // The reader gets the piece in slices, and the planner takes the contacts of each at
+        // once: a slice's contacts are few, where a piece of empty cards would be tens of
+        // thousands, all made, moved and freed together.
+        constexpr qsizetype Slice = 8 * 1024;
         for (;;) {
             const bool last = piece.isEmpty();
-            const bool read = last ? reader.finish() : reader.feed(piece);
-            if (!read)
+            for (qsizetype at = 0; at < piece.size(); at += Slice) {
+                if (!reader.feed(QByteArrayView(piece).sliced(at, std::min(Slice, piece.size() - at))))
+                    return failed(reader.error());
+                if (!planner.take(reader.takeContacts()))
+                    return stopped();
+            }
+            if (last && !reader.finish())
                 return failed(reader.error());
             if (!planner.take(reader.takeContacts()))
                 return stopped();

@@ -31,7 +31,12 @@ public:
     bool finish();
 
     // The contacts of the cards read so far, handed over once.
-    std::vector<Contact> takeContacts() { return std::move(contacts_); }
+    std::vector<Contact> takeContacts()
+    {
+        std::vector<Contact> taken = std::move(contacts_);
+        contacts_.reserve(taken.capacity()); // room for as many as last time, without growing step by step
+        return taken;
+    }
     qsizetype cardsRead() const { return cardsRead_; }
     const QString &error() const { return error_; }
 
