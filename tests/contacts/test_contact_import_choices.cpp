@@ -29,11 +29,8 @@ PhoneBookStore bookOf(const QVector<QVector<QByteArray>> &entries)
 
 QString writeFile(const QTemporaryDir &folder, const QString &name, const QByteArray &bytes)
 {
-    const QString path = folder.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write the test file");
-    return path;
+    writeFileBytes(folder.filePath(name), bytes);
+    return folder.filePath(name);
 }
 
 QByteArray cards(int count)

@@ -24,6 +24,16 @@ QString EntryLine(int index, const QString &name)
     return QStringLiteral("Entry %1: %2").arg(index + 1).arg(name.isEmpty() ? QStringLiteral("(no name)") : name);
 }
 
+// The first entries of a list for a question, and how many more there are.
+QString ListedEntries(const QStringList &entries)
+{
+    constexpr int Listed = 10;
+    QStringList lines = entries.mid(0, Listed);
+    if (entries.size() > Listed)
+        lines.append(QStringLiteral("and %1 more").arg(entries.size() - Listed));
+    return lines.join(QLatin1Char('\n'));
+}
+
 } // namespace
 
 void frmPhone::Delete()
@@ -163,13 +173,9 @@ QString frmPhone::changedOnDiskQuestion(bool removed) const
 // The file stores Windows-1252 text; anything else would be lost, so the user decides.
 bool frmPhone::confirmUnstorableCharacters(const QStringList &entries)
 {
-    constexpr int Listed = 10;
-    QStringList lines = entries.mid(0, Listed);
-    if (entries.size() > Listed)
-        lines.append(QStringLiteral("and %1 more").arg(entries.size() - Listed));
     const QString text = QStringLiteral("Some characters cannot be stored in the phone book file, in these entries:\n\n"
                                         "%1\n\nSave them with \"?\" in their place?")
-                             .arg(lines.join(QLatin1Char('\n')));
+                             .arg(ListedEntries(entries));
     return platform_.ShowMessage(this, text, QStringLiteral("Save"), MessageButtons::YesNo, MessageDefault::BackOut)
            == MessageAnswer::Yes;
 }
@@ -178,14 +184,10 @@ bool frmPhone::confirmUnstorableCharacters(const QStringList &entries)
 // imports nothing, which is what Enter and Esc choose.
 UnstorableCharacters frmPhone::askHowToStoreUnstorable(const QStringList &entries)
 {
-    constexpr int Listed = 10;
-    QStringList lines = entries.mid(0, Listed);
-    if (entries.size() > Listed)
-        lines.append(QStringLiteral("and %1 more").arg(entries.size() - Listed));
     const QString text = QStringLiteral("Some characters cannot be stored in the phone book file, in these contacts:\n\n"
                                         "%1\n\nStore the nearest letters in their place (\"Ł\" as \"L\", \"ś\" as "
                                         "\"s\", \"?\" where there is none), store \"?\" in their place, or import nothing?")
-                             .arg(lines.join(QLatin1Char('\n')));
+                             .arg(ListedEntries(entries));
     switch (platform_.ShowMessage(this, text, QStringLiteral("Import"), MessageButtons::NearestQuestionMarksNo,
                                   MessageDefault::BackOut)) {
     case MessageAnswer::Nearest:
