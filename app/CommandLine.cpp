@@ -37,9 +37,22 @@ void NameProgramInErrors(const char *calledAs)
     programName = QFileInfo(QFile::decodeName(calledAs)).fileName();
 }
 
+QString WithControlCharactersEscaped(const QString &sentence)
+{
+    QString shown;
+    shown.reserve(sentence.size());
+    for (const QChar c : sentence) {
+        if (c.category() == QChar::Other_Control)
+            shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            shown += c;
+    }
+    return shown;
+}
+
 void ExitWithError(const QString &sentence)
 {
-    WriteOutputLine(stderr, programName + QStringLiteral(": ") + sentence);
+    WriteOutputLine(stderr, WithControlCharactersEscaped(programName + QStringLiteral(": ") + sentence));
     std::exit(EXIT_FAILURE);
 }
 
@@ -73,7 +86,12 @@ QString ReadCommandLine(int &argc, char **argv)
                                   QStringLiteral("The book for --export and --import: a folder or its PhoneBook.dat (by "
                                                  "default the one the program opens)."),
                                   QStringLiteral("PATH"));
-    parser.addOptions({exportOption, format, importOption, book});
+    const QCommandLineOption unstorable(QStringLiteral("unstorable"),
+                                        QStringLiteral("What --import does with characters that the book's file cannot "
+                                                       "store: refuse (the default: nothing is imported), nearest (the "
+                                                       "nearest letters, \"Ł\" as \"L\") or question-mark (\"?\")."),
+                                        QStringLiteral("CHOICE"));
+    parser.addOptions({exportOption, format, importOption, book, unstorable});
     passQtOptionsThrough(parser);
     if (!parser.parse(QCoreApplication::arguments()))
         ExitWithError(parser.errorText());
@@ -89,13 +107,18 @@ QString ReadCommandLine(int &argc, char **argv)
     if (parser.isSet(exportOption) || parser.isSet(importOption)) {
         if (parser.isSet(format) && parser.isSet(importOption))
             ExitWithError(QStringLiteral("--format goes with --export; an import finds the format in the file."));
+        if (parser.isSet(unstorable) && parser.isSet(exportOption))
+            ExitWithError(QStringLiteral("--unstorable goes with --import."));
         ContactCommand command;
         command.kind = parser.isSet(exportOption) ? ContactCommand::Kind::Export : ContactCommand::Kind::Import;
         command.file = parser.value(parser.isSet(exportOption) ? exportOption : importOption);
         command.format = parser.value(format);
         command.book = parser.value(book);
+        command.unstorable = parser.value(unstorable);
         std::exit(RunContactCommand(command));
     }
+    if (parser.isSet(unstorable))
+        ExitWithError(QStringLiteral("--unstorable goes with --import."));
     if (parser.isSet(format) || parser.isSet(book))
         ExitWithError(QStringLiteral("--%1 goes with --export or --import.").arg(parser.isSet(format) ? "format" : "book"));
     return parser.value(QStringLiteral("platform"));

@@ -17,3 +17,7 @@ QString ReadCommandLine(int &argc, char **argv);
 // The program's name in its error lines: the file name it was called by (argv[0]), which
 // ReadCommandLine takes; a program that does not read its command line so names itself.
 void NameProgramInErrors(const char *calledAs);
+
+// The sentence with each control character shown as an escape ("\x1b"), so that a name or a
+// file name read from a file cannot move the cursor, clear the terminal or ring its bell.
+QString WithControlCharactersEscaped(const QString &sentence);

@@ -2,6 +2,7 @@
 
 #include "app/CommandLine.h"
 #include "book/BookFile.h"
+#include "book/BookFormat.h"
 #include "contacts/ContactExchange.h"
 #include "platform/BookLocation.h"
 #include "platform/OutputLine.h"
@@ -29,6 +30,14 @@ BookFolders bookFoldersOf(const QString &book)
 PhoneBookStore loadedBook(const QString &directory)
 {
     PhoneBookStore book;
+    // A folder without a book has a new one, which nothing here writes unless an import adds
+    // to it: the command leaves no file behind but the one it was asked for.
+    const QFileInfo file(QDir(directory).filePath(BookFileName));
+    if (!file.exists() && !file.isSymLink()) {
+        QString problem;
+        ParseBook(QByteArray(), book, &problem); // an empty file is a new book
+        return book;
+    }
     const BookFileResult read = LoadBook(book, directory);
     if (!read.ok())
         ExitWithError(read.error);
@@ -37,7 +46,7 @@ PhoneBookStore loadedBook(const QString &directory)
 
 void say(const QString &sentence)
 {
-    WriteOutputLine(stdout, sentence);
+    WriteOutputLine(stdout, WithControlCharactersEscaped(sentence));
 }
 
 // A save's refusal, told as the end of an import: like every other refusal of an import, it
@@ -48,6 +57,31 @@ QString nothingImported(const QString &refusal)
     if (refusal.endsWith(QLatin1Char('.')) && !refusal.contains(QLatin1String(". ")))
         return refusal.chopped(1) + QStringLiteral("; nothing was imported.");
     return refusal + QStringLiteral(" Nothing was imported.");
+}
+
+UnstorableCharacters unstorableChoice(const QString &option)
+{
+    if (option.isEmpty() || option == QLatin1String("refuse"))
+        return UnstorableCharacters::Refuse;
+    if (option == QLatin1String("nearest"))
+        return UnstorableCharacters::Nearest;
+    if (option == QLatin1String("question-mark"))
+        return UnstorableCharacters::QuestionMark;
+    ExitWithError(QStringLiteral("Unknown choice '%1'; --unstorable takes refuse, nearest or question-mark.").arg(option));
+}
+
+// The contacts the import would change, by name, for the message that refuses it.
+QString namesOf(const ImportPlan &plan)
+{
+    constexpr int Named = 5;
+    QStringList names;
+    for (int index : plan.unstorable.mid(0, Named)) {
+        const QString &name = plan.entries[index].Name;
+        names.append(name.isEmpty() ? QStringLiteral("(no name)") : u'"' + name + u'"');
+    }
+    if (plan.unstorable.size() > Named)
+        names.append(QStringLiteral("%1 more").arg(plan.unstorable.size() - Named));
+    return names.join(QStringLiteral(", "));
 }
 
 int exportContacts(const ContactCommand &command, const BookFolders &folders)
@@ -72,17 +106,21 @@ int exportContacts(const ContactCommand &command, const BookFolders &folders)
 
 int importContacts(const ContactCommand &command, const BookFolders &folders)
 {
+    const UnstorableCharacters how = unstorableChoice(command.unstorable);
     PhoneBookStore book = loadedBook(folders.readFrom);
-    const ImportPlan plan = PlanImport(command.file, book);
+    ImportPlan plan = PlanImport(command.file, book);
     if (!plan.error.isEmpty())
         ExitWithError(plan.error);
     if (!plan.unstorable.isEmpty()) {
-        const QString name = plan.entries[plan.unstorable.first()].Name;
-        ExitWithError(QStringLiteral("%1 holds characters that the phone book file cannot store (\"%2\" among them); "
-                                     "nothing was imported. Import it in the window to store them as \"?\".")
-                          .arg(plan.unstorable.size() == 1 ? QStringLiteral("1 contact")
-                                                           : QStringLiteral("%1 contacts").arg(plan.unstorable.size()),
-                               name));
+        if (how == UnstorableCharacters::Refuse)
+            ExitWithError(QStringLiteral("%1 %2 characters that the phone book file cannot store: %3; nothing was imported. "
+                                         "--unstorable=nearest stores the nearest letters in their place (\"Ł\" as "
+                                         "\"L\"), --unstorable=question-mark stores \"?\".")
+                              .arg(plan.unstorable.size() == 1 ? QStringLiteral("1 contact")
+                                                               : QStringLiteral("%1 contacts").arg(plan.unstorable.size()),
+                                   plan.unstorable.size() == 1 ? QStringLiteral("holds") : QStringLiteral("hold"),
+                                   namesOf(plan)));
+        StoreUnstorable(plan, how);
     }
     if (plan.entries.empty()) {
         say(ImportReport(plan, command.file));

@@ -15,6 +15,10 @@ struct ContactCommand
     QString file;
     QString format; // --export's: vcard, google or outlook; empty: by the file's extension
     QString book;   // a folder, or its PhoneBook.dat; empty: the book the program would open
+    // --import's: what to do with characters that the book's file cannot store: refuse (the
+    // import adds nothing and names the contacts), nearest (the nearest letters) or
+    // question-mark ("?"); empty means refuse.
+    QString unstorable;
 };
 
 int RunContactCommand(const ContactCommand &command);

@@ -4,6 +4,8 @@
 #include "contacts/ContactTemplates.h"
 #include "contacts/CsvContacts.h"
 #include "book/PhoneBookStore.h"
+#include "book/StorableText.h"
+#include "contacts/TextPieces.h"
 #include "contacts/VCardReader.h"
 #include "contacts/VCardWriter.h"
 #include "platform/AnsiCodePage.h"
@@ -14,6 +16,7 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <algorithm>
 #include <unordered_set>
 
 namespace {
@@ -43,7 +46,7 @@ public:
                 const char c = pending_[i];
                 if (c == '"')
                     quoted_ = !quoted_;
-                else if (c == '\n' && !quoted_)
+                else if ((c == '\n' || c == '\r') && !quoted_)
                     cut = i + 1;
             }
             scanned_ = pending_.size();
@@ -72,8 +75,8 @@ private:
         for (qsizetype i = 0; i < rows.size(); ++i) {
             if (rows[i] == '"')
                 quoted = !quoted;
-            else if (rows[i] == '\n' && !quoted)
-                return i + 1;
+            else if ((rows[i] == '\n' || rows[i] == '\r') && !quoted)
+                return i + 1 + (rows[i] == '\r' && i + 1 < rows.size() && rows[i + 1] == '\n');
         }
         return rows.size();
     }
@@ -96,6 +99,43 @@ qsizetype storedSize(const QString &text)
     return AnsiCodePage::encodeInto(bytes.data(), text) - bytes.data();
 }
 
+// A text without the control characters that a file can carry but no one types: a name
+// keeps none (its line ends and tabs become one blank), the other texts keep their line ends
+// and tabs.
+QString withoutControls(const QString &text, bool oneLine)
+{
+    // The C0 and C1 controls and DEL, Unicode's control characters, told without a table.
+    const auto isControl = [](QChar c) { return c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F); };
+    if (std::none_of(text.begin(), text.end(), isControl))
+        return text;
+    QString kept;
+    kept.reserve(text.size());
+    for (const QChar c : text) {
+        const bool layout = c == u'\r' || c == u'\n' || c == u'\t';
+        if (!isControl(c) || (layout && !oneLine))
+            kept.append(c);
+        else if (layout && !kept.endsWith(u' '))
+            kept.append(u' ');
+    }
+    return oneLine ? kept.trimmed() : kept;
+}
+
+PhoneEntry WithoutControlCharacters(PhoneEntry entry)
+{
+    entry.Name = withoutControls(entry.Name, true);
+    entry.Address = withoutControls(entry.Address, false);
+    entry.Notes = withoutControls(entry.Notes, false);
+    entry.Phones = withoutControls(entry.Phones, false);
+    return entry;
+}
+
+// A new book holds one blank entry, so that the window has one to show; an import that
+// needs its place takes it.
+bool HoldsOnlyTheBlankEntry(const PhoneBookStore &book)
+{
+    return book.EntryCount() == 1 && book.EntryAt(0).Name.isEmpty() && IsBlankEntry(book.EntryAt(0));
+}
+
 struct EntryKey
 {
     size_t operator()(const PhoneEntry &entry) const
@@ -108,17 +148,28 @@ struct EntryKey
 class Planner
 {
 public:
-    Planner(const PhoneBookStore &book, ImportPlan &plan) : plan_(plan), room_(MaxEntries - book.EntryCount())
+    Planner(const PhoneBookStore &book, ImportPlan &plan)
+        : plan_(plan), blankBook_(HoldsOnlyTheBlankEntry(book)), room_(MaxEntries - book.EntryCount() + blankBook_)
     {
-        for (int i = 0; i < book.EntryCount(); ++i)
-            known_.insert(book.EntryAt(i));
+        // An entry of an older book may hold control characters, which its export carries
+        // and the import leaves out: it is known in either form.
+        for (int i = 0; i < book.EntryCount(); ++i) {
+            PhoneEntry entry = book.EntryAt(i);
+            known_.insert(WithoutControlCharacters(entry));
+            known_.insert(std::move(entry));
+        }
     }
 
     // False once the import has to stop: plan.error says why.
     bool take(std::vector<Contact> &&contacts)
     {
         for (const Contact &contact : contacts) {
-            PhoneEntry entry = EntryFromContact(contact);
+            // A card with nothing at all, the commonest blank one, needs no entry made to tell.
+            if (!contact.exact && IsBlankContact(contact) && contact.others.empty()) {
+                ++plan_.blank;
+                continue;
+            }
+            PhoneEntry entry = WithoutControlCharacters(EntryFromContact(contact));
             if (!contact.exact && IsBlankEntry(entry)) {
                 ++plan_.blank;
                 continue;
@@ -137,6 +188,8 @@ public:
             }
             if (!fits(entry))
                 return false;
+            // The new book's blank entry makes room only for an import that needs it.
+            plan_.replacesBlankEntry = blankBook_ && int(plan_.entries.size()) + 1 == room_;
             if (!AnsiCodePage::canEncode(entry.Name) || !AnsiCodePage::canEncode(entry.Address)
                 || !AnsiCodePage::canEncode(entry.Notes) || !AnsiCodePage::canEncode(entry.Phones))
                 plan_.unstorable.append(int(plan_.entries.size()));
@@ -164,11 +217,10 @@ private:
     }
 
     ImportPlan &plan_;
+    const bool blankBook_;
     const int room_;
     std::unordered_set<PhoneEntry, EntryKey> known_;
 };
-
-constexpr qint64 PieceBytes = 1024 * 1024;
 
 bool looksLikeText(QByteArrayView bytes)
 {
@@ -216,7 +268,11 @@ QString WriteExportFile(const QString &path, const QByteArray &bytes)
     const QFileInfo file(path);
     if (file.isDir())
         return QStringLiteral("%1 is a folder; nothing was exported.").arg(fileNameOf(path));
-    const DurableFile::Result result = DurableFile::replace(file.absoluteFilePath(), bytes);
+    DurableFile::Options options;
+    options.newFileFollowsUmask = true;
+    // Every export in a folder clears what a killed one left there, whatever file it wrote.
+    options.temporariesFor = QStringLiteral("Tavorine export");
+    const DurableFile::Result result = DurableFile::replace(file.absoluteFilePath(), bytes, {}, options);
     switch (result.kind) {
     case DurableFile::Result::Replaced:
         return {};
@@ -238,8 +294,7 @@ QString ExportReport(const ExportedContacts &exported, const QString &path)
     QString report = QStringLiteral("Exported %1 to %2.")
                          .arg(count(exported.written, QStringLiteral("entry"), QStringLiteral("entries")), fileNameOf(path));
     if (exported.skipped > 0)
-        report += QStringLiteral(" Skipped %1 with an empty name and nothing but untouched templates.")
-                      .arg(count(exported.skipped, QStringLiteral("entry"), QStringLiteral("entries")));
+        report += QStringLiteral(" Skipped %1.").arg(count(exported.skipped, QStringLiteral("empty entry"), QStringLiteral("empty entries")));
     return report;
 }
 
@@ -269,58 +324,69 @@ ImportPlan PlanImport(const QString &path, const PhoneBookStore &book)
     const auto failed = [&plan, &name](const QString &why) {
         plan.entries.clear();
         plan.unstorable.clear();
+        plan.replacesBlankEntry = false;
         plan.error = QStringLiteral("%1 could not be imported. %2").arg(name, why);
         return plan;
     };
-    QByteArray piece = file.read(PieceBytes);
-    if (file.error() != QFileDevice::NoError)
-        return failed(file.errorString() + u'.');
-    if (piece.trimmed().isEmpty())
+    const auto stopped = [&plan] {
+        plan.entries.clear();
+        plan.unstorable.clear();
+        plan.replacesBlankEntry = false;
+        return plan;
+    };
+    TextPieces pieces(file);
+    QByteArray piece = pieces.first();
+    if (!pieces.error().isEmpty())
+        return failed(pieces.error());
+    if (piece.isEmpty())
         return failed(QStringLiteral("It is empty."));
     if (!looksLikeText(piece))
         return failed(QStringLiteral("It is neither a vCard file (.vcf) nor a CSV file of contacts."));
 
     if (LooksLikeVCard(piece)) {
         VCardReader reader;
+        // The reader gets the piece in slices, and the planner takes the contacts of each at
+        // once: a slice's contacts are few, where a piece of empty cards would be tens of
+        // thousands, all made, moved and freed together.
+        constexpr qsizetype Slice = 8 * 1024;
         for (;;) {
             const bool last = piece.isEmpty();
-            const bool read = last ? reader.finish() : reader.feed(piece);
-            if (!read)
-                return failed(reader.error());
-            if (!planner.take(reader.takeContacts())) {
-                plan.entries.clear();
-                plan.unstorable.clear();
-                return plan;
+            for (qsizetype at = 0; at < piece.size(); at += Slice) {
+                if (!reader.feed(QByteArrayView(piece).sliced(at, std::min(Slice, piece.size() - at))))
+                    return failed(reader.error());
+                if (!planner.take(reader.takeContacts()))
+                    return stopped();
             }
+            if (last && !reader.finish())
+                return failed(reader.error());
+            if (!planner.take(reader.takeContacts()))
+                return stopped();
             if (last)
                 break;
-            piece = file.read(PieceBytes);
-            if (file.error() != QFileDevice::NoError)
-                return failed(file.errorString() + u'.');
+            piece = pieces.next();
+            if (!pieces.error().isEmpty())
+                return failed(pieces.error());
         }
     } else {
-        CsvPieces pieces;
+        CsvPieces rowPieces;
         for (;;) {
             const bool last = piece.isEmpty();
-            const QByteArray rows = pieces.wholeRows(piece, last);
+            const QByteArray rows = rowPieces.wholeRows(piece, last);
             if (!rows.isEmpty()) {
                 CsvContacts read = ReadCsvContacts(rows);
                 if (!read.error.isEmpty())
                     return failed(read.error);
-                if (!planner.take(std::move(read.contacts))) {
-                    plan.entries.clear();
-                    plan.unstorable.clear();
-                    return plan;
-                }
+                if (!planner.take(std::move(read.contacts)))
+                    return stopped();
             }
-            if (pieces.pendingSize() > VCardReader::MaxCardBytes)
+            if (rowPieces.pendingSize() > VCardReader::MaxCardBytes)
                 return failed(QStringLiteral("It holds a row of more than %1 MB, which no contact the phone book can hold needs.")
                                   .arg(VCardReader::MaxCardBytes / (1024 * 1024)));
             if (last)
                 break;
-            piece = file.read(PieceBytes);
-            if (file.error() != QFileDevice::NoError)
-                return failed(file.errorString() + u'.');
+            piece = pieces.next();
+            if (!pieces.error().isEmpty())
+                return failed(pieces.error());
         }
     }
     return plan;
@@ -334,25 +400,33 @@ QStringList ImportPlan::unstorableNames() const
     return names;
 }
 
-void StoreUnstorableAsQuestionMarks(ImportPlan &plan)
+void StoreUnstorable(ImportPlan &plan, UnstorableCharacters how)
 {
-    const auto asStored = [](QString &text) {
-        QByteArray bytes(text.size() * AnsiCodePage::maxBytesPerCodeUnit(), Qt::Uninitialized);
-        bytes.truncate(AnsiCodePage::encodeInto(bytes.data(), text) - bytes.data());
-        text = AnsiCodePage::toUnicode(bytes);
-    };
+    if (how == UnstorableCharacters::Refuse) {
+        plan.entries.clear();
+        plan.replacesBlankEntry = false;
+        plan.unstorable.clear();
+        return;
+    }
+    const auto stored = how == UnstorableCharacters::Nearest ? StorableWithNearestLetters : StorableWithQuestionMarks;
     for (int index : std::as_const(plan.unstorable)) {
         PhoneEntry &entry = plan.entries[index];
-        asStored(entry.Name);
-        asStored(entry.Address);
-        asStored(entry.Notes);
-        asStored(entry.Phones);
+        for (QString *text : {&entry.Name, &entry.Address, &entry.Notes, &entry.Phones})
+            *text = stored(*text);
     }
     plan.unstorable.clear();
 }
 
 int ApplyImport(PhoneBookStore &book, const ImportPlan &plan)
 {
+    if (plan.replacesBlankEntry && !plan.entries.empty() && HoldsOnlyTheBlankEntry(book)) {
+        // The book never is without an entry: the blank one goes once the first new one is there.
+        book.AppendEntry(plan.entries.front());
+        book.RemoveEntryAt(0);
+        for (std::size_t i = 1; i < plan.entries.size(); ++i)
+            book.AppendEntry(plan.entries[i]);
+        return 0;
+    }
     const int first = book.EntryCount();
     for (const PhoneEntry &entry : plan.entries)
         book.AppendEntry(entry);

@@ -22,15 +22,16 @@ struct ExportedContacts
 {
     QByteArray bytes;
     int written = 0;
-    int skipped = 0; // entries with an empty name and nothing but untouched templates
+    int skipped = 0; // empty entries: no name, and nothing but untouched templates or nothing at all
 };
 
 // The book as the format writes it: every entry but the blank ones.
 ExportedContacts ExportContacts(const PhoneBookStore &book, ExchangeFormat format);
 
 // Writes an export to path through the same durable replace as the book, so that a file
-// that is there is never left half replaced. Returns an empty string on success, otherwise
-// a sentence that says why nothing was written.
+// that is there is never left half replaced; a new file gets the permissions that the user's
+// other saved files get. Returns an empty string on success, otherwise a sentence that says
+// why nothing was written.
 QString WriteExportFile(const QString &path, const QByteArray &bytes);
 
 // A sentence for the user about a finished export.
@@ -47,6 +48,9 @@ struct ImportPlan
     int duplicates = 0;
     int blank = 0;      // contacts with nothing that an entry would hold
     QVector<int> unstorable; // indexes of entries with characters that the file's code page cannot store
+    // The book holds only the blank entry of a new book, and the import needs its place: the
+    // first new entry takes it.
+    bool replacesBlankEntry = false;
     QString error; // when not empty, the import must add nothing: why, as a sentence
 
     // The names of the entries that unstorable lists, for the question put to the user.
@@ -59,12 +63,17 @@ struct ImportPlan
 // broken file costs no more memory than the book could gain.
 ImportPlan PlanImport(const QString &path, const PhoneBookStore &book);
 
-// Puts "?" in place of every character of the planned entries that the code page cannot
-// store, as a save would, so that the book holds what its file will hold.
-void StoreUnstorableAsQuestionMarks(ImportPlan &plan);
+// How to store the characters of planned entries that the code page cannot store: not at all
+// (the import adds nothing), as the nearest letters ("Ł" as "L"), or as "?", as a save would.
+enum class UnstorableCharacters { Refuse, Nearest, QuestionMark };
 
-// Appends the planned entries at the end of the book; returns the index of the first one.
-// The caller marks the book as changed.
+// Stores the unstorable entries of the plan as chosen, so that the book holds what its file
+// will hold; with Refuse, the plan adds nothing at all.
+void StoreUnstorable(ImportPlan &plan, UnstorableCharacters how);
+
+// Appends the planned entries at the end of the book (in place of a new book's blank entry,
+// when the plan says so); returns the index of the first one. The caller marks the book as
+// changed.
 int ApplyImport(PhoneBookStore &book, const ImportPlan &plan);
 
 // A sentence for the user about a finished import: how many contacts were added, and how

@@ -9,12 +9,28 @@
 
 namespace {
 
-QString HeaderNotKnown()
+// Why a header is not one the readers know, from what it holds: the columns as read, and
+// the separator they were read with, which the file itself chose.
+QString HeaderNotKnown(const QStringList &header, char separator)
 {
-    return QStringLiteral("The file is not a contacts file from Google Contacts or Outlook: its first row "
-                          "should name the columns, such as \"First Name\", \"Last Name\", \"E-mail 1 - Value\" "
-                          "and \"Phone 1 - Value\" (Google CSV) or \"First Name\", \"Last Name\", "
-                          "\"E-mail Address\" and \"Mobile Phone\" (Outlook CSV, in English).");
+    constexpr int Shown = 6;
+    QStringList shown;
+    for (const QString &column : header.mid(0, Shown))
+        shown.append(u'"' + column.left(40) + u'"');
+    if (header.size() > Shown)
+        shown.append(QStringLiteral("and %1 more").arg(header.size() - Shown));
+    const QString found = header.size() == 1
+                              ? QStringLiteral("Its first row holds one column, %1, with no comma, semicolon or tab "
+                                               "between column names.")
+                                    .arg(shown.first())
+                              : QStringLiteral("Its first row names %1 columns separated by %2: %3.")
+                                    .arg(header.size())
+                                    .arg(CsvSeparatorName(separator), shown.join(QStringLiteral(", ")));
+    return found
+           + QStringLiteral(" These are not the columns that Google Contacts or Outlook write, such as \"First Name\", "
+                            "\"Last Name\", \"E-mail 1 - Value\" and \"Phone 1 - Value\" (Google CSV) or \"First Name\", "
+                            "\"E-mail Address\" and \"Mobile Phone\" (Outlook CSV; \"Vorname\", \"E-Mail-Adresse\" and "
+                            "\"Mobiltelefon\" in German).");
 }
 
 CsvContacts Refused(const QString &error)
@@ -31,7 +47,8 @@ QByteArray WriteCsvContacts(const std::vector<Contact> &contacts, CsvFlavour fla
 
 CsvContacts ReadCsvContacts(QByteArrayView bytes)
 {
-    CsvReader reader(bytes);
+    const char separator = CsvSeparatorOf(bytes);
+    CsvReader reader(bytes, separator);
     QStringList header;
     if (!reader.ReadRow(header)) {
         return Refused(reader.Error().isEmpty()
@@ -46,7 +63,7 @@ CsvContacts ReadCsvContacts(QByteArrayView bytes)
     else if (IsOutlookCsvHeader(header))
         readContact = OutlookCsvRowReader(header);
     else
-        return Refused(HeaderNotKnown());
+        return Refused(HeaderNotKnown(header, separator));
 
     CsvContacts read;
     QStringList row;

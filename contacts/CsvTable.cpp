@@ -95,7 +95,39 @@ QByteArray WriteCsvTable(const CsvTable &table)
     return out.toUtf8();
 }
 
-CsvReader::CsvReader(QByteArrayView bytes)
+char CsvSeparatorOf(QByteArrayView bytes)
+{
+    if (bytes.startsWith(QByteArrayView(Utf8Bom)))
+        bytes = bytes.sliced(3);
+    qsizetype commas = 0, semicolons = 0, tabs = 0;
+    bool quoted = false;
+    for (const char c : bytes) {
+        if (c == '"')
+            quoted = !quoted;
+        else if (quoted)
+            continue;
+        else if (c == '\r' || c == '\n')
+            break;
+        else if (c == ',')
+            ++commas;
+        else if (c == ';')
+            ++semicolons;
+        else if (c == '\t')
+            ++tabs;
+    }
+    if (semicolons > commas && semicolons >= tabs)
+        return ';';
+    if (tabs > commas && tabs > semicolons)
+        return '\t';
+    return ',';
+}
+
+QString CsvSeparatorName(char separator)
+{
+    return separator == ';' ? QStringLiteral("semicolons") : separator == '\t' ? QStringLiteral("tabs") : QStringLiteral("commas");
+}
+
+CsvReader::CsvReader(QByteArrayView bytes, char separator) : separator_(separator)
 {
     if (bytes.startsWith(QByteArrayView(Utf8Bom))) {
         bytes = bytes.sliced(3);
@@ -144,6 +176,7 @@ bool CsvReader::ReadRow(QStringList &row)
     if (!error_.isEmpty())
         return false;
     const char *const data = bytes_.data();
+    const char separator = separator_;
     const qsizetype size = bytes_.size();
     qsizetype &i = position_;
 
@@ -190,7 +223,7 @@ bool CsvReader::ReadRow(QStringList &row)
                     ++line_;
                 ++i;
             }
-            if (!isJoined && (i == size || data[i] == ',' || data[i] == '\r' || data[i] == '\n')) {
+            if (!isJoined && (i == size || data[i] == separator || data[i] == '\r' || data[i] == '\n')) {
                 if (end - start > MaxFieldBytes)
                     return FailAtLongField();
                 field = Decode(QByteArrayView(data + start, end - start));
@@ -198,7 +231,7 @@ bool CsvReader::ReadRow(QStringList &row)
                 joined.append(data + start, end - start);
                 // Text after the closing quote is kept as it stands.
                 start = i;
-                while (i < size && data[i] != ',' && data[i] != '\r' && data[i] != '\n')
+                while (i < size && data[i] != separator && data[i] != '\r' && data[i] != '\n')
                     ++i;
                 joined.append(data + start, i - start);
                 if (joined.size() > MaxFieldBytes)
@@ -207,7 +240,7 @@ bool CsvReader::ReadRow(QStringList &row)
             }
         } else {
             const qsizetype start = i;
-            while (i < size && data[i] != ',' && data[i] != '\r' && data[i] != '\n')
+            while (i < size && data[i] != separator && data[i] != '\r' && data[i] != '\n')
                 ++i;
             if (i - start > MaxFieldBytes)
                 return FailAtLongField();
@@ -221,7 +254,7 @@ bool CsvReader::ReadRow(QStringList &row)
             return false;
         }
 
-        if (i < size && data[i] == ',') {
+        if (i < size && data[i] == separator) {
             ++i;
             if (i == size) { // a comma at the very end: one more empty field
                 row.append(QString());

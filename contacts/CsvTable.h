@@ -34,8 +34,10 @@ QByteArray WriteCsvTable(const CsvTable &table);
 class CsvReader
 {
 public:
-    // The bytes must outlive the reader.
-    explicit CsvReader(QByteArrayView bytes);
+    // The bytes must outlive the reader. Fields are separated by the separator, which
+    // spreadsheet programs choose by the system's language: a comma, a semicolon where the
+    // comma is the decimal sign, a tab in their "Unicode text".
+    explicit CsvReader(QByteArrayView bytes, char separator = ',');
 
     // The next row's fields; false at the end of the file or at an error.
     bool ReadRow(QStringList &row);
@@ -52,4 +54,12 @@ private:
     qsizetype line_ = 1;
     bool utf8_ = true;
     QString error_;
+    char separator_ = ',';
 };
+
+// The separator of the file's fields, as its first row shows it: the comma, semicolon or tab
+// that it holds most often outside quotes; the comma when it holds none.
+char CsvSeparatorOf(QByteArrayView bytes);
+
+// The separator's name, for messages: "commas", "semicolons" or "tabs".
+QString CsvSeparatorName(char separator);

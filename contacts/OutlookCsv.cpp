@@ -175,6 +175,47 @@ ColumnField FieldOf(const QString &name)
         {QStringLiteral("E-mail 3 Type"), {Field::Dropped}},
         {QStringLiteral("E-mail 3 Display Name"), {Field::Dropped}},
         {QStringLiteral("Initials"), {Field::Dropped}},
+        // The same columns as a German Outlook names them in its export.
+        {QStringLiteral("Vorname"), {Field::FirstName}},
+        {QStringLiteral("Weitere Vornamen"), {Field::MiddleName}},
+        {QStringLiteral("Nachname"), {Field::LastName}},
+        {QStringLiteral("Telefon privat"), {Field::Phone, Kind::Home}},
+        {QStringLiteral("Telefon privat 2"), {Field::Phone, Kind::Home}},
+        {QStringLiteral("Telefon (privat)"), {Field::Phone, Kind::Home}},
+        {QStringLiteral("Telefon (privat 2)"), {Field::Phone, Kind::Home}},
+        {QStringLiteral("Mobiltelefon"), {Field::Phone, Kind::Cell}},
+        {QStringLiteral("Telefon gesch\u00e4ftlich"), {Field::Phone, Kind::Work}},
+        {QStringLiteral("Telefon gesch\u00e4ftlich 2"), {Field::Phone, Kind::Work}},
+        {QStringLiteral("Fax privat"), {Field::Phone, Kind::Fax}},
+        {QStringLiteral("Fax gesch\u00e4ftlich"), {Field::Phone, Kind::Fax}},
+        {QStringLiteral("Weiteres Fax"), {Field::Phone, Kind::Fax}},
+        {QStringLiteral("Weiteres Telefon"), {Field::Phone}},
+        {QStringLiteral("Haupttelefon"), {Field::Phone}},
+        {QStringLiteral("Telefon Firma"), {Field::Phone}},
+        {QStringLiteral("Autotelefon"), {Field::Phone}},
+        {QStringLiteral("R\u00fcckmeldung"), {Field::Phone}},
+        {QStringLiteral("Mobiltelefon 2"), {Field::Phone}},
+        {QStringLiteral("Telefon f\u00fcr H\u00f6rbehinderte"), {Field::Phone}},
+        {QStringLiteral("Telefon Assistent"), {Field::Phone}},
+        {QStringLiteral("Stra\u00dfe privat"), {Field::Street}},
+        {QStringLiteral("Stra\u00dfe privat 2"), {Field::Street}},
+        {QStringLiteral("Stra\u00dfe privat 3"), {Field::Street}},
+        {QStringLiteral("Ort privat"), {Field::City}},
+        {QStringLiteral("Bundesland/Kanton privat"), {Field::Region}},
+        {QStringLiteral("Postleitzahl privat"), {Field::PostalCode}},
+        {QStringLiteral("E-Mail-Adresse"), {Field::Email}},
+        {QStringLiteral("E-Mail 2: Adresse"), {Field::Email}},
+        {QStringLiteral("E-Mail 3: Adresse"), {Field::Email}},
+        {QStringLiteral("Geburtstag"), {Field::Birthday}},
+        {QStringLiteral("Jahrestag"), {Field::Anniversary}},
+        {QStringLiteral("Notizen"), {Field::Notes}},
+        {QStringLiteral("E-Mail-Typ"), {Field::Dropped}},
+        {QStringLiteral("E-Mail: Angezeigter Name"), {Field::Dropped}},
+        {QStringLiteral("E-Mail 2: Typ"), {Field::Dropped}},
+        {QStringLiteral("E-Mail 2: Angezeigter Name"), {Field::Dropped}},
+        {QStringLiteral("E-Mail 3: Typ"), {Field::Dropped}},
+        {QStringLiteral("E-Mail 3: Angezeigter Name"), {Field::Dropped}},
+        {QStringLiteral("Initialen"), {Field::Dropped}},
     };
     return fields.value(name, {Field::Other});
 }
@@ -183,7 +224,9 @@ ColumnField FieldOf(const QString &name)
 bool IsOutlookDefault(const QString &column, const QString &value)
 {
     return (column == u"Gender" && value == u"Unspecified") || (column == u"Priority" && value == u"Normal")
-        || (column == u"Sensitivity" && value == u"Normal") || (column == u"Private" && value == u"False");
+        || (column == u"Sensitivity" && value == u"Normal") || (column == u"Private" && value == u"False")
+        || (column == u"Geschlecht" && value == u"Keine Angabe") || (column == u"Priorit\u00e4t" && value == u"Normal")
+        || (column == u"Vertraulichkeit" && value == u"Normal") || (column == u"Privat" && value == u"Aus");
 }
 
 Contact ReadRow(const QStringList &row, const QStringList &header, const std::vector<ColumnField> &fields,
@@ -257,6 +300,8 @@ bool IsOutlookCsvHeader(const QStringList &header)
         QStringLiteral("E-mail Address"), QStringLiteral("E-mail Display Name"), QStringLiteral("Mobile Phone"),
         QStringLiteral("Business Phone"), QStringLiteral("Home Street"),        QStringLiteral("Home Postal Code"),
         QStringLiteral("Business Street"), QStringLiteral("Home Fax"),          QStringLiteral("Business Fax"),
+        QStringLiteral("E-Mail-Adresse"),  QStringLiteral("E-Mail: Angezeigter Name"), QStringLiteral("Mobiltelefon"),
+        QStringLiteral("Telefon gesch\u00e4ftlich"), QStringLiteral("Stra\u00dfe privat"), QStringLiteral("Postleitzahl privat"),
     };
     bool everyColumnKnown = true;
     bool hasName = false;
@@ -279,7 +324,7 @@ CsvRowReader OutlookCsvRowReader(const QStringList &header)
     for (int column = 0; column < header.size(); ++column) {
         const QString &name = header[column];
         fields.push_back(FieldOf(name));
-        if (name == u"Nickname" || name == u"Company")
+        if (name == u"Nickname" || name == u"Company" || name == u"Firma")
             fallbackColumns.push_back(column);
     }
     return [header, fields, fallbackColumns](const QStringList &row) {

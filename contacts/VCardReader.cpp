@@ -341,6 +341,20 @@ bool isVCardWord(QByteArrayView value)
     return value.trimmed().compare("VCARD", Qt::CaseInsensitive) == 0;
 }
 
+bool equalsIgnoringCase(QByteArrayView text, QByteArrayView word)
+{
+    return text.size() == word.size() && text.compare(word, Qt::CaseInsensitive) == 0;
+}
+
+bool containsIgnoringCase(QByteArrayView text, QByteArrayView word)
+{
+    for (qsizetype at = 0; at + word.size() <= text.size(); ++at) {
+        if (equalsIgnoringCase(text.sliced(at, word.size()), word))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool LooksLikeVCard(QByteArrayView firstBytes)
@@ -366,68 +380,94 @@ bool VCardReader::feed(QByteArrayView bytes)
     if (!error_.isEmpty())
         return false;
     QByteArray joined;
-    if (!pending_.isEmpty() && !bytes.contains('\r') && !bytes.contains('\n')) {
-        pending_.append(bytes); // the line goes on: nothing to read yet
-        return checkPending();
-    }
-    if (!pending_.isEmpty()) {
-        joined = pending_;
-        joined.append(bytes);
-        pending_.clear();
-        bytes = joined;
-    }
     if (startOfFile_) {
-        if (bytes.size() < 3 && QByteArrayView("\xEF\xBB\xBF").startsWith(bytes)) {
-            pending_ = bytes.toByteArray(); // too few bytes yet to tell a byte-order mark
+        // Only the first few bytes can be held here, so the copy costs nothing.
+        joined = pending_ + bytes.toByteArray();
+        pending_.clear();
+        if (joined.size() < 3 && QByteArrayView("\xEF\xBB\xBF").startsWith(joined)) {
+            pending_ = joined; // too few bytes yet to tell a byte-order mark
             return true;
         }
+        bytes = joined;
         if (bytes.startsWith("\xEF\xBB\xBF"))
             bytes = bytes.sliced(3);
         startOfFile_ = false;
     }
-    const char *data = bytes.data();
+    const char *const data = bytes.data();
     const qsizetype size = bytes.size();
     qsizetype start = 0;
-    for (qsizetype i = 0; i < size; ++i) {
+    if (afterCarriageReturn_ && size > 0) {
+        // The last piece ended with a CR; an LF here belongs to the same line end.
+        afterCarriageReturn_ = false;
+        if (data[0] == '\n')
+            start = 1;
+    }
+    for (qsizetype i = start; i < size; ++i) {
         const char c = data[i];
         if (c != '\r' && c != '\n')
             continue;
-        if (c == '\r' && i + 1 == size)
-            break; // an LF may follow in the next piece
-        line(QByteArrayView(data + start, i - start));
+        if (pending_.isEmpty()) {
+            line(QByteArrayView(data + start, i - start));
+        } else {
+            pending_.append(data + start, i - start);
+            if (!withinLimit())
+                return false;
+            line(pending_);
+            pending_.clear();
+        }
         if (!error_.isEmpty())
             return false;
-        if (c == '\r' && data[i + 1] == '\n')
-            ++i;
+        if (c == '\r') {
+            if (i + 1 == size)
+                afterCarriageReturn_ = true;
+            else if (data[i + 1] == '\n')
+                ++i;
+        }
         start = i + 1;
     }
-    pending_ = QByteArray(data + start, size - start);
-    return checkPending();
+    pending_.append(data + start, size - start);
+    return withinLimit();
 }
 
-bool VCardReader::checkPending()
+bool VCardReader::withinLimit()
 {
-    if (pending_.size() > MaxCardBytes)
-        return fail(QStringLiteral("It holds a line of more than %1 MB, which no contact the phone book can hold needs.")
-                        .arg(MaxCardBytes / (1024 * 1024)));
-    return true;
+    // What the card has taken so far, with the line being put together: a line that goes on
+    // and on is refused as soon as it passes the limit, not once it ends.
+    const qsizetype held = pending_.size() + logical_.size() + (depth_ > 0 ? cardBytes_ : 0);
+    return held <= MaxCardBytes || failTooLarge();
+}
+
+bool VCardReader::failTooLarge()
+{
+    const int megabytes = MaxCardBytes / (1024 * 1024);
+    if (depth_ > 0)
+        return fail(QStringLiteral("Card %1 holds more than %2 MB, which no contact the phone book can hold needs.")
+                        .arg(cardsRead_ + 1)
+                        .arg(megabytes));
+    return fail(QStringLiteral("It holds a line of more than %1 MB, which no contact the phone book can hold needs.")
+                    .arg(megabytes));
 }
 
 bool VCardReader::finish()
 {
     if (!error_.isEmpty())
         return false;
-    if (pending_.endsWith('\r'))
-        pending_.chop(1);
+    if (startOfFile_ && !pending_.isEmpty()) {
+        startOfFile_ = false; // a file of one or two bytes
+        QByteArray rest = std::exchange(pending_, {});
+        return feed(rest) && finish();
+    }
     if (!pending_.isEmpty())
         line(std::exchange(pending_, {}));
     if (!logical_.isEmpty())
         logicalLine(std::exchange(logical_, {}));
+    if (!error_.isEmpty())
+        return false;
     if (depth_ > 0)
         return fail(cardsRead_ == 0 ? QStringLiteral("It ends inside its first contact card, which is cut short.")
                                     : QStringLiteral("It ends inside a contact card, the one after card %1, which is cut short.")
                                           .arg(cardsRead_));
-    return error_.isEmpty();
+    return true;
 }
 
 void VCardReader::line(QByteArrayView physical)
@@ -436,17 +476,27 @@ void VCardReader::line(QByteArrayView physical)
         // A soft line break: the next line goes on as it stands, blanks at its start included.
         logical_.chop(1);
         logical_.append(physical);
+        withinLimit();
         return;
     }
     if (!logical_.isEmpty() && (physical.startsWith(' ') || physical.startsWith('\t'))) { // folded
-        logical_.append(physical.sliced(1));
+        logical_.append(physical.data() + 1, physical.size() - 1);
+        withinLimit();
         return;
     }
     if (!logical_.isEmpty())
         logicalLine(logical_);
-    logical_ = physical.toByteArray();
+    // The buffer is kept from line to line, so that most lines cost no allocation.
+    logical_.truncate(0);
+    logical_.append(physical.data(), physical.size());
     const qsizetype colon = logical_.indexOf(':');
-    logicalIsQuotedPrintable_ = colon > 0 && logical_.left(colon).toUpper().contains("QUOTED-PRINTABLE");
+    logicalIsQuotedPrintable_ = colon > 0 && containsIgnoringCase(QByteArrayView(logical_).first(colon), "QUOTED-PRINTABLE");
+}
+
+bool VCardReader::charge(qsizetype bytes)
+{
+    cardBytes_ += bytes;
+    return cardBytes_ <= MaxCardBytes || failTooLarge();
 }
 
 void VCardReader::logicalLine(const QByteArray &line)
@@ -454,9 +504,7 @@ void VCardReader::logicalLine(const QByteArray &line)
     if (depth_ > 0) {
         cardBytes_ += line.size();
         if (cardBytes_ > MaxCardBytes) {
-            fail(QStringLiteral("Card %1 holds more than %2 MB, which no contact the phone book can hold needs.")
-                     .arg(cardsRead_ + 1)
-                     .arg(MaxCardBytes / (1024 * 1024)));
+            failTooLarge();
             return;
         }
         if (cardIsUtf8_)
@@ -471,31 +519,32 @@ void VCardReader::logicalLine(const QByteArray &line)
     qsizetype nameEnd = head.indexOf(';');
     if (nameEnd < 0)
         nameEnd = head.size();
-    QByteArray name = head.first(nameEnd).trimmed().toByteArray().toUpper();
-    QByteArray group;
-    const qsizetype dot = name.lastIndexOf('.');
-    if (dot >= 0) {
-        group = name.left(dot);
-        name = name.mid(dot + 1);
-    }
-    if (name == "BEGIN" && isVCardWord(value)) {
+    QByteArrayView fullName = head.first(nameEnd).trimmed();
+    const qsizetype dot = fullName.lastIndexOf('.');
+    const QByteArrayView nameView = dot >= 0 ? fullName.sliced(dot + 1) : fullName;
+    if (equalsIgnoringCase(nameView, "BEGIN") && isVCardWord(value)) {
         if (++depth_ == 1) {
             card_.clear();
             cardBytes_ = line.size();
-            cardIsUtf8_ = true;
+            cardIsUtf8_ = isValidUtf8(line);
         }
         return;
     }
-    if (name == "END" && isVCardWord(value)) {
+    if (equalsIgnoringCase(nameView, "END") && isVCardWord(value)) {
         if (depth_ > 0 && --depth_ == 0)
             endCard();
         return;
     }
     if (depth_ != 1)
         return; // between cards, or inside an embedded one
+    // Each property kept costs more than its bytes: what it costs is charged to the card, so
+    // that a card of countless tiny lines is refused as soon as one of many bytes would be.
+    if (!charge(PropertyCost))
+        return;
     Property property;
-    property.group = std::move(group);
-    property.name = std::move(name);
+    if (dot >= 0)
+        property.group = fullName.first(dot).toByteArray().toUpper();
+    property.name = nameView.toByteArray().toUpper();
     property.value = value.toByteArray();
     // The parameters: NAME=value lists, or bare types and encodings as vCard 2.1 writes them.
     qsizetype at = nameEnd;
@@ -509,6 +558,8 @@ void VCardReader::logicalLine(const QByteArray &line)
         }
         const QByteArray parameter = head.sliced(at + 1, end - at - 1).trimmed().toByteArray();
         at = end;
+        if (!charge(ParameterCost))
+            return;
         const qsizetype equals = parameter.indexOf('=');
         const QByteArray key = (equals < 0 ? parameter : parameter.left(equals)).trimmed().toUpper();
         if (equals < 0) {
@@ -520,8 +571,11 @@ void VCardReader::logicalLine(const QByteArray &line)
         }
         const QByteArray parameterValue = unquoted(parameter.mid(equals + 1));
         if (key == "TYPE") {
-            for (const QByteArray &type : parameterValue.split(','))
+            for (const QByteArray &type : parameterValue.split(',')) {
+                if (!charge(ParameterCost))
+                    return;
                 property.types.append(unquoted(type).toUpper());
+            }
         } else if (key == "ENCODING") {
             property.encoding = parameterValue.toUpper();
         } else if (key == "CHARSET") {

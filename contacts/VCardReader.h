@@ -31,7 +31,12 @@ public:
     bool finish();
 
     // The contacts of the cards read so far, handed over once.
-    std::vector<Contact> takeContacts() { return std::move(contacts_); }
+    std::vector<Contact> takeContacts()
+    {
+        std::vector<Contact> taken = std::move(contacts_);
+        contacts_.reserve(taken.capacity()); // room for as many as last time, without growing step by step
+        return taken;
+    }
     qsizetype cardsRead() const { return cardsRead_; }
     const QString &error() const { return error_; }
 
@@ -51,12 +56,21 @@ private:
     void logicalLine(const QByteArray &line);
     void endCard();
     bool fail(const QString &error);
-    bool checkPending(); // an unfinished line may not grow past what a card may hold
+    bool failTooLarge();
+    // Whether what the card holds, with the line being put together, stays within MaxCardBytes.
+    bool withinLimit();
+    // Adds what a kept property or parameter costs beyond its bytes to the card's size.
+    bool charge(qsizetype bytes);
 
-    QByteArray pending_;      // an unfinished physical line from the last piece
+    // A property as held costs about this much besides its bytes, and each parameter this.
+    static constexpr qsizetype PropertyCost = 256;
+    static constexpr qsizetype ParameterCost = 64;
+
+    QByteArray pending_;      // an unfinished physical line from the pieces before
     QByteArray logical_;      // the logical line being unfolded
     bool logicalIsQuotedPrintable_ = false;
     bool startOfFile_ = true; // a byte-order mark may come first
+    bool afterCarriageReturn_ = false; // the last piece ended with a CR, whose LF may come next
     int depth_ = 0;           // nesting of BEGIN:VCARD (vCard 2.1 may embed an AGENT card)
     qsizetype cardBytes_ = 0;
     bool cardIsUtf8_ = true;

@@ -43,8 +43,21 @@ struct Result
 // How long a replacement waits for another writer's turn before it gives up.
 constexpr int LockWaitSeconds = 5;
 
+// What sets a file that the user saves for other programs apart from the book.
+struct Options
+{
+    // A new file gets the permissions that the user's umask leaves (POSIX), as the files that
+    // other programs save do, instead of its owner's alone.
+    bool newFileFollowsUmask = false;
+    // When not empty, the temporary files are named for this name instead of the file's, so
+    // that a later replacement of any file under the same name clears what a killed one
+    // left, whatever file it was writing. Replacements under the same name take turns.
+    QString temporariesFor;
+};
+
 // With expected, the file is replaced only while it still is the one expected (or, for an
 // identity of no file, while there is none), which is checked under the folder's lock.
-Result replace(const QString &path, const QByteArray &bytes, const std::optional<FileIdentity> &expected = {});
+Result replace(const QString &path, const QByteArray &bytes, const std::optional<FileIdentity> &expected = {},
+               const Options &options = {});
 
 } // namespace DurableFile

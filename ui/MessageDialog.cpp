@@ -21,6 +21,8 @@ QList<MessageAnswer> answersOf(MessageButtons buttons)
         return {MessageAnswer::Yes, MessageAnswer::No};
     case MessageButtons::YesNoCancel:
         return {MessageAnswer::Yes, MessageAnswer::No, MessageAnswer::Cancel};
+    case MessageButtons::NearestQuestionMarksNo:
+        return {MessageAnswer::Nearest, MessageAnswer::QuestionMarks, MessageAnswer::No};
     }
     Q_UNREACHABLE();
 }
@@ -36,6 +38,10 @@ QString captionOf(MessageAnswer answer)
         return MessageDialog::tr("&Yes");
     case MessageAnswer::No:
         return MessageDialog::tr("&No");
+    case MessageAnswer::Nearest:
+        return MessageDialog::tr("N&earest Letters");
+    case MessageAnswer::QuestionMarks:
+        return MessageDialog::tr("&Question Marks");
     }
     Q_UNREACHABLE();
 }

@@ -7,8 +7,10 @@
 
 class QWidget;
 
-enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel };
-enum class MessageAnswer { Ok, Cancel, Yes, No };
+// NearestQuestionMarksNo asks how to store characters that cannot be stored: as the nearest
+// letters, as "?", or not at all.
+enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel, NearestQuestionMarksNo };
+enum class MessageAnswer { Ok, Cancel, Yes, No, Nearest, QuestionMarks };
 // The button that Enter presses: the first, or the last, which backs out (Cancel, or No).
 // A question whose Yes throws work away defaults to backing out.
 enum class MessageDefault { First, BackOut };

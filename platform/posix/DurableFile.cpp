@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
@@ -279,6 +280,25 @@ FileIdentity identityOf(int file)
     return calls->fileStatus(file, &status) == 0 ? IdentityOfStatus(status) : FileIdentity{};
 }
 
+// The process's umask, read where the system shows it without changing it (Linux' status),
+// elsewhere by setting it and putting it back at once.
+mode_t currentUmask()
+{
+    if (FILE *status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status))
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(status);
+        if (found)
+            return mode_t(mask);
+    }
+    const mode_t mask = ::umask(077);
+    ::umask(mask);
+    return mask;
+}
+
 // A new marked name for a temporary file in the folder, or an empty one when the folder
 // cannot be looked at. The mark is drawn from the folder's identity, so the name is whole
 // before the file is made and the file never has another one.
@@ -470,7 +490,8 @@ void useSystemCallsForTesting(SystemCalls *replacement)
     calls = replacement ? replacement : &realCalls;
 }
 
-Result replace(const QString &path, const QByteArray &bytes, const std::optional<FileIdentity> &expected)
+Result replace(const QString &path, const QByteArray &bytes, const std::optional<FileIdentity> &expected,
+               const Options &options)
 {
     const LinkChainEnd end = FollowLinkChain(*calls, SystemPath(path));
     if (end.error)
@@ -508,6 +529,8 @@ Result replace(const QString &path, const QByteArray &bytes, const std::optional
         if (calls->fileStatus(directory.fd, &folder) != 0)
             return failure(errno);
         attributes = NewFileAttributes(*calls, folder);
+        if (options.newFileFollowsUmask)
+            attributes.mode = 0666 & ~currentUmask();
     }
     // The links may have changed since the book was read; each save checks them again.
     const uid_t endOwner = exists ? existing.st_uid : attributes.owner.value_or(calls->effectiveUser());
@@ -517,11 +540,12 @@ Result replace(const QString &path, const QByteArray &bytes, const std::optional
                                       "been written")
                            .arg(PathFromSystem(link->path), PathFromSystem(link->target)));
 
-    removeLeftoverTemporaries(directory.fd, fileName);
+    const QByteArray nameInTemporaries = options.temporariesFor.isEmpty() ? fileName : nameBytes(options.temporariesFor);
+    removeLeftoverTemporaries(directory.fd, nameInTemporaries);
     Temporary temporary;
-    int error = writeUnnamed(directory.fd, fileName, bytes, attributes, temporary);
+    int error = writeUnnamed(directory.fd, nameInTemporaries, bytes, attributes, temporary);
     if (error == NoUnnamedFiles)
-        error = writeNamed(directory.fd, fileName, bytes, attributes, temporary);
+        error = writeNamed(directory.fd, nameInTemporaries, bytes, attributes, temporary);
     if (error == AttributesNotKept)
         return refusal(temporary.notKept);
     if (error)

@@ -418,7 +418,8 @@ DWORD writeTemporary(const QString &folder, const QString &fileName, const QByte
 
 namespace DurableFile {
 
-Result replace(const QString &path, const QByteArray &bytes, const std::optional<FileIdentity> &expected)
+Result replace(const QString &path, const QByteArray &bytes, const std::optional<FileIdentity> &expected,
+               const Options &options)
 {
     DWORD error = 0;
     const QString target = linksFollowed(path, error);
@@ -451,7 +452,8 @@ Result replace(const QString &path, const QByteArray &bytes, const std::optional
         return failureOnFile(error);
     }
 
-    const BookLock lock(target);
+    // Writers that share their temporaries' name take turns on it, so that none clears another's.
+    const BookLock lock(options.temporariesFor.isEmpty() ? target : folder + QLatin1Char('\\') + options.temporariesFor);
     if (lock.busy()) {
         Result busy;
         busy.kind = Result::Busy;
@@ -459,7 +461,7 @@ Result replace(const QString &path, const QByteArray &bytes, const std::optional
     }
     if (lock.error())
         return failure(lock.error());
-    const QString nameInTemporaries = nameForTemporaries(folder, fileName);
+    const QString nameInTemporaries = nameForTemporaries(folder, options.temporariesFor.isEmpty() ? fileName : options.temporariesFor);
     removeLeftoverTemporaries(folder, nameInTemporaries);
 
     QString temporary;

@@ -81,8 +81,7 @@ private slots:
         writeBookFile(folder.filePath("from"), bookFileBytes(Book));
         Run run = runProgram({"--export", "contacts.vcf", "--book", "from"}, folder.path());
         QCOMPARE(run.err, "");
-        QCOMPARE(run.out, "Exported 2 entries to contacts.vcf. Skipped 1 entry with an empty name and nothing but "
-                          "untouched templates.\n");
+        QCOMPARE(run.out, "Exported 2 entries to contacts.vcf. Skipped 1 empty entry.\n");
         QCOMPARE(run.exitCode, 0);
         QVERIFY(readFileBytes(folder.filePath("contacts.vcf")).startsWith("BEGIN:VCARD\r\nVERSION:3.0\r\n"));
 
@@ -138,8 +137,13 @@ private slots:
                                         << "in.txt could not be imported. It ends inside its first contact card, which is cut short.";
         QTest::newRow("unstorable characters")
             << QStringList{"--import", "in.txt"} << QByteArray("BEGIN:VCARD\nFN:\xce\xa9\nEND:VCARD\n")
-            << "1 contact holds characters that the phone book file cannot store (\"\u03a9\" among them); nothing was "
-               "imported. Import it in the window to store them as \"?\".";
+            << "1 contact holds characters that the phone book file cannot store: \"\u03a9\"; nothing was imported. "
+               "--unstorable=nearest stores the nearest letters in their place (\"\u0141\" as \"L\"), "
+               "--unstorable=question-mark stores \"?\".";
+        QTest::newRow("unknown --unstorable") << QStringList{"--import", "in.txt", "--unstorable=best"} << QByteArray("")
+                                              << "Unknown choice 'best'; --unstorable takes refuse, nearest or question-mark.";
+        QTest::newRow("--unstorable with --export") << QStringList{"--export", "x.vcf", "--unstorable=nearest"} << QByteArray()
+                                                    << "--unstorable goes with --import.";
         QTest::newRow("missing file") << QStringList{"--import", "none.vcf"} << QByteArray() << "none.vcf does not exist.";
         QTest::newRow("a folder") << QStringList{"--import", "."} << QByteArray() << ". is a folder, not a contacts file.";
         QTest::newRow("unknown format") << QStringList{"--export", "x.vcf", "--format", "ldif"} << QByteArray()
@@ -187,6 +191,55 @@ private slots:
                  qPrintable(line));
         QVERIFY2(line.endsWith("; nothing was imported.\n") && !line.contains(".;"), qPrintable(line));
         QCOMPARE(readFileBytes(folder.filePath("books")), "a file, not a folder");
+    }
+
+    // Where no book is yet, an export and a refused import leave nothing but what was asked for.
+    void noBookFileLeftBehind()
+    {
+        QTemporaryDir folder;
+        QDir(folder.path()).mkdir("empty");
+        Run run = runProgram({"--export", "out.vcf", "--book", "empty"}, folder.path());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, "Exported 0 entries to out.vcf. Skipped 1 empty entry.\n");
+        QCOMPARE(QDir(folder.filePath("empty")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+
+        writeFileBytes(folder.filePath("in.vcf"), "BEGIN:VCARD\nFN:\xce\xa9\nEND:VCARD\n");
+        run = runProgram({"--import", "in.vcf", "--book", "empty"}, folder.path());
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(QDir(folder.filePath("empty")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    }
+
+    void unstorableCharactersStoredAsAsked_data()
+    {
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<QByteArray>("stored"); // the name in the book's file
+        QTest::newRow("nearest") << "--unstorable=nearest" << QByteArray("Lodz, \xd3la ?");
+        QTest::newRow("question-mark") << "--unstorable=question-mark" << QByteArray("?od?, \xd3la ?");
+    }
+    void unstorableCharactersStoredAsAsked()
+    {
+        QFETCH(QString, choice);
+        QTemporaryDir folder;
+        writeBookFile(folder.path(), bookFileBytes(Book));
+        writeFileBytes(folder.filePath("in.vcf"), "BEGIN:VCARD\nFN:\xc5\x81od\xc5\xba, \xc3\x93la \xce\xa9\nEND:VCARD\n");
+        const Run run = runProgram({"--import", "in.vcf", choice, "--book", "."}, folder.path());
+        QCOMPARE(run.err, "");
+        QCOMPARE(run.exitCode, 0);
+        const QVector<PhoneEntry> entries = entriesOfFile(readBookFile(folder.path()));
+        QCOMPARE(entries.size(), Book.size() + 1);
+        QFETCH(QByteArray, stored);
+        QCOMPARE(entries.last().Name, QString::fromLatin1(stored));
+    }
+
+    // A name read from a file reaches the terminal with its control characters shown, not obeyed.
+    void namesEscapedInMessages()
+    {
+        QTemporaryDir folder;
+        writeBookFile(folder.path(), bookFileBytes(Book));
+        writeFileBytes(folder.filePath("in\x1b[2J.vcf"), "BEGIN:VCARD\nFN:A\nEND:VCARD\n");
+        const Run run = runProgram({"--import", "in\x1b[2J.vcf", "--book", "."}, folder.path());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, "Imported 1 contact from in\\x1b[2J.vcf.\n");
     }
 
     void bookThatIsNoBook()

@@ -73,11 +73,17 @@ private slots:
         QVERIFY(plan.unstorable.isEmpty());
         QCOMPARE(ApplyImport(fresh, plan), 1);
         QCOMPARE(fresh.EntryCount(), int(trickyBook.size()));
+        // Every text whole, but for the control characters that an import never takes: the
+        // bell in the notes, and the line break in the name, which becomes a blank.
+        QVector<QVector<QByteArray>> expected = trickyBook;
+        expected[3][2].replace("\x07", "");
+        expected[7][0] = "Name with a break";
+        const PhoneBookStore imported = bookFromFile(bookFileBytes(expected));
         for (int i = 1; i < book.EntryCount(); ++i)
-            QCOMPARE(fresh.EntryAt(i), book.EntryAt(i));
+            QCOMPARE(fresh.EntryAt(i), imported.EntryAt(i));
         // And the file saved from it holds the same bytes.
         QString problem;
-        QCOMPARE(SerialiseBook(fresh, &problem), SerialiseBook(book, &problem));
+        QCOMPARE(SerialiseBook(fresh, &problem), SerialiseBook(imported, &problem));
     }
 
     void importingTwiceAddsNothing()
@@ -146,7 +152,7 @@ private slots:
         QVERIFY(plan.error.isEmpty());
         QCOMPARE(plan.unstorable, QVector<int>{1});
         QCOMPARE(plan.unstorableNames(), QStringList{QStringLiteral("Ωmega é")});
-        StoreUnstorableAsQuestionMarks(plan);
+        StoreUnstorable(plan, UnstorableCharacters::QuestionMark);
         QCOMPARE(plan.entries[1].Name, QStringLiteral("?mega é"));
         QVERIFY(plan.unstorable.isEmpty());
     }

@@ -306,7 +306,7 @@ private slots:
         QTest::newRow("Outlook's columns alone") << QByteArray("First Name,Last Name,Home Phone\r\nA,B,1\r\n") << "B, A";
         QTest::newRow("header names quoted, with a byte-order mark") << Utf8WithBom("\"First Name\",\"Last Name\",\"Mobile Phone\"\r\nA,B,1\r\n") << "B, A";
         QTest::newRow("Thunderbird") << QByteArray("First Name,Last Name,Display Name,Nickname,Primary Email,Home Phone\r\nA,B,A B,,a@b,1\r\n") << QString();
-        QTest::newRow("Outlook in German") << QByteArray("Vorname,Nachname,E-Mail-Adresse\r\nA,B,a@b\r\n") << QString();
+        QTest::newRow("Outlook in German") << QByteArray("Vorname,Nachname,E-Mail-Adresse\r\nA,B,a@b\r\n") << "B, A";
         QTest::newRow("no header at all") << QByteArray("Ann Lee,555 0100,ann@example.com\r\n") << QString();
         QTest::newRow("a text file") << QByteArray("Dear Ann,\r\nthank you for the letter.\r\n") << QString();
     }

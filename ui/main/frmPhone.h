@@ -15,6 +15,7 @@ class QPushButton;
 class TabControl;
 class frmNewName;
 class frmSplashPhoneBook;
+enum class UnstorableCharacters;
 
 // The main window: the list of names and, for the selected name, the entry's texts on three
 // tab pages. It only displays; entries change through the editor and the commands below.
@@ -74,6 +75,7 @@ private:
     // Asks whether to store characters the file cannot hold as "?"; entries are the lines
     // that name the entries holding them.
     bool confirmUnstorableCharacters(const QStringList &entries);
+    UnstorableCharacters askHowToStoreUnstorable(const QStringList &entries);
     QString changedOnDiskQuestion(bool removed) const;
     void takeBookAsWritten();
 

@@ -24,6 +24,16 @@ QString EntryLine(int index, const QString &name)
     return QStringLiteral("Entry %1: %2").arg(index + 1).arg(name.isEmpty() ? QStringLiteral("(no name)") : name);
 }
 
+// The first entries of a list for a question, and how many more there are.
+QString ListedEntries(const QStringList &entries)
+{
+    constexpr int Listed = 10;
+    QStringList lines = entries.mid(0, Listed);
+    if (entries.size() > Listed)
+        lines.append(QStringLiteral("and %1 more").arg(entries.size() - Listed));
+    return lines.join(QLatin1Char('\n'));
+}
+
 } // namespace
 
 void frmPhone::Delete()
@@ -104,17 +114,25 @@ void frmPhone::Import()
         return;
     }
     if (!plan.unstorable.isEmpty()) {
+        const int first = plan.replacesBlankEntry ? 0 : book_.EntryCount();
         QStringList entries;
         for (int index : std::as_const(plan.unstorable))
-            entries.append(EntryLine(book_.EntryCount() + index, plan.entries[index].Name));
-        if (!confirmUnstorableCharacters(entries))
-            return; // nothing imported
-        StoreUnstorableAsQuestionMarks(plan);
+            entries.append(EntryLine(first + index, plan.entries[index].Name));
+        const UnstorableCharacters how = askHowToStoreUnstorable(entries);
+        StoreUnstorable(plan, how);
+        if (how == UnstorableCharacters::Refuse) {
+            platform_.ShowMessage(this, QStringLiteral("Nothing was imported."), QStringLiteral("Import"));
+            return;
+        }
     }
     if (!plan.entries.empty()) {
         book_.BookChanged = true;
-        // The list of names hears of each new entry from the book.
-        lstNames->setCurrentRow(ApplyImport(book_, plan));
+        // The list of names hears of each new entry from the book; in place of a new book's
+        // blank entry the whole list is made again.
+        const int first = ApplyImport(book_, plan);
+        if (plan.replacesBlankEntry)
+            RefillNameList();
+        lstNames->setCurrentRow(first);
     }
     platform_.ShowMessage(this, ImportReport(plan, path), QStringLiteral("Import"));
 }
@@ -155,15 +173,30 @@ QString frmPhone::changedOnDiskQuestion(bool removed) const
 // The file stores Windows-1252 text; anything else would be lost, so the user decides.
 bool frmPhone::confirmUnstorableCharacters(const QStringList &entries)
 {
-    constexpr int Listed = 10;
-    QStringList lines = entries.mid(0, Listed);
-    if (entries.size() > Listed)
-        lines.append(QStringLiteral("and %1 more").arg(entries.size() - Listed));
     const QString text = QStringLiteral("Some characters cannot be stored in the phone book file, in these entries:\n\n"
                                         "%1\n\nSave them with \"?\" in their place?")
-                             .arg(lines.join(QLatin1Char('\n')));
+                             .arg(ListedEntries(entries));
     return platform_.ShowMessage(this, text, QStringLiteral("Save"), MessageButtons::YesNo, MessageDefault::BackOut)
            == MessageAnswer::Yes;
+}
+
+// An import's characters that the file cannot store: the user chooses how they are stored, or
+// imports nothing, which is what Enter and Esc choose.
+UnstorableCharacters frmPhone::askHowToStoreUnstorable(const QStringList &entries)
+{
+    const QString text = QStringLiteral("Some characters cannot be stored in the phone book file, in these contacts:\n\n"
+                                        "%1\n\nStore the nearest letters in their place (\"Ł\" as \"L\", \"ś\" as "
+                                        "\"s\", \"?\" where there is none), store \"?\" in their place, or import nothing?")
+                             .arg(ListedEntries(entries));
+    switch (platform_.ShowMessage(this, text, QStringLiteral("Import"), MessageButtons::NearestQuestionMarksNo,
+                                  MessageDefault::BackOut)) {
+    case MessageAnswer::Nearest:
+        return UnstorableCharacters::Nearest;
+    case MessageAnswer::QuestionMarks:
+        return UnstorableCharacters::QuestionMark;
+    default:
+        return UnstorableCharacters::Refuse;
+    }
 }
 
 // After a save that put "?" in place of characters the file cannot store, the window takes

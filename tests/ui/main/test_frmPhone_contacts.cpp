@@ -54,7 +54,7 @@ private slots:
         QCOMPARE(app.platform.shown.last().title, "Export");
         QCOMPARE(app.platform.shown.last().text,
                  "Exported 1 entry to " + QDir::toNativeSeparators(written)
-                     + ". Skipped 1 entry with an empty name and nothing but untouched templates.");
+                     + ". Skipped 1 empty entry.");
         QCOMPARE(app.file(), bookBefore);
         QVERIFY(app.book.BookChanged); // the export saved nothing
     }
@@ -106,15 +106,16 @@ private slots:
         QVERIFY(!app.book.BookChanged);
     }
 
-    // Characters the file cannot store get the question a save asks; No, the default,
-    // imports nothing.
+    // Characters the file cannot store: the user chooses the nearest letters, "?" or nothing;
+    // No, the default, imports nothing and says so.
     void unstorableCharactersAsked_data()
     {
         QTest::addColumn<MessageAnswer>("answer");
         QTest::addColumn<QStringList>("names");
         QTest::newRow("No") << MessageAnswer::No << QStringList{"A"};
         QTest::newRow("Esc") << MessageAnswer::Cancel << QStringList{"A"};
-        QTest::newRow("Yes") << MessageAnswer::Yes << QStringList{"A", "?mega"};
+        QTest::newRow("nearest letters") << MessageAnswer::Nearest << QStringList{"A", "L\u00f3dz ?mega"};
+        QTest::newRow("question marks") << MessageAnswer::QuestionMarks << QStringList{"A", "?\u00f3d? ?mega"};
     }
     void unstorableCharactersAsked()
     {
@@ -122,16 +123,22 @@ private slots:
         MainWindowFixture app;
         app.start({entry("A")});
         const QString path = app.platform.directory.filePath("greek.vcf");
-        writeFileBytes(path, "BEGIN:VCARD\r\nFN:\xce\xa9mega\r\nEND:VCARD\r\n");
+        writeFileBytes(path, "BEGIN:VCARD\r\nFN:\xc5\x81\xc3\xb3\x64\xc5\xba \xce\xa9mega\r\nEND:VCARD\r\n");
         app.platform.chosenFile = path;
         app.platform.answers = {answer};
         app.trigger("mnuFileImport");
-        QCOMPARE(app.platform.shown[0].text, QStringLiteral("Some characters cannot be stored in the phone book file, in "
-                                                            "these entries:\n\nEntry 2: Ωmega\n\nSave them with \"?\" in "
-                                                            "their place?"));
+        QCOMPARE(app.platform.shown[0].text,
+                 QStringLiteral("Some characters cannot be stored in the phone book file, in these contacts:\n\nEntry 2: "
+                                "\u0141\u00f3d\u017a \u03a9mega\n\nStore the nearest letters in their place (\"\u0141\" as \"L\", "
+                                "\"\u015b\" as \"s\", \"?\" where there is none), store \"?\" in their place, or import nothing?"));
+        QCOMPARE(app.platform.shown[0].buttons, MessageButtons::NearestQuestionMarksNo);
         QCOMPARE(app.platform.shown[0].defaultButton, MessageDefault::BackOut);
         QTEST(app.listedNames(), "names");
-        QCOMPARE(app.book.BookChanged, answer == MessageAnswer::Yes);
+        const bool imported = answer == MessageAnswer::Nearest || answer == MessageAnswer::QuestionMarks;
+        QCOMPARE(app.book.BookChanged, imported);
+        QCOMPARE(app.platform.shown.size(), 2);
+        if (!imported)
+            QCOMPARE(app.platform.shown[1].text, "Nothing was imported.");
     }
 
     void badFileChangesNothing_data()
@@ -140,7 +147,8 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("binary") << QByteArray("\x00\x01\x02", 3) << "It is neither a vCard file (.vcf) nor a CSV file of contacts.";
         QTest::newRow("truncated card") << QByteArray("BEGIN:VCARD\r\nFN:X\r\n") << "It ends inside its first contact card, which is cut short.";
-        QTest::newRow("CSV of another program") << QByteArray("Name,Phone\r\nX,1\r\n") << "its first row should name the columns";
+        QTest::newRow("CSV of another program") << QByteArray("Name,Phone\r\nX,1\r\n")
+                                                << "Its first row names 2 columns separated by commas: \"Name\", \"Phone\".";
     }
     void badFileChangesNothing()
     {

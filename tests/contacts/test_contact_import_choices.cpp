@@ -1,0 +1,141 @@
+// What the user decides about an import and an export: how characters that the book's file
+// cannot store are stored, a new book taking a whole book's worth, and the exported file as
+// any other program's saved file.
+
+#include "BookFixture.h"
+
+#include "book/BookFormat.h"
+#include "contacts/ContactExchange.h"
+#include "platform/FileIdentity.h"
+#include "platform/TemporaryName.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
+namespace {
+
+PhoneBookStore bookOf(const QVector<QVector<QByteArray>> &entries)
+{
+    PhoneBookStore book;
+    QString problem;
+    if (!ParseBook(entries.isEmpty() ? QByteArray() : bookFileBytes(entries), book, &problem))
+        qFatal("the test book does not parse");
+    return book;
+}
+
+QString writeFile(const QTemporaryDir &folder, const QString &name, const QByteArray &bytes)
+{
+    writeFileBytes(folder.filePath(name), bytes);
+    return folder.filePath(name);
+}
+
+QByteArray cards(int count)
+{
+    QByteArray bytes;
+    for (int i = 0; i < count; ++i)
+        bytes += "BEGIN:VCARD\r\nFN:" + QByteArray::number(i) + "\r\nEND:VCARD\r\n";
+    return bytes;
+}
+
+} // namespace
+
+class TestContactImportChoices : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void unstorableCharacters_data()
+    {
+        QTest::addColumn<UnstorableCharacters>("how");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("refuse") << UnstorableCharacters::Refuse << QStringList{};
+        QTest::newRow("nearest") << UnstorableCharacters::Nearest
+                                 << QStringList{"Plain", "L\u00f3dz, Slawomir", "?\u00e9ra \u201cOslo\u201d \u2013 Wa?"};
+        QTest::newRow("question marks") << UnstorableCharacters::QuestionMark
+                                        << QStringList{"Plain", "?\u00f3d?, S?awomir", "?\u00e9ra \u201cOslo\u201d \u2013 Wa?"};
+    }
+    void unstorableCharacters()
+    {
+        QFETCH(UnstorableCharacters, how);
+        QTemporaryDir folder;
+        const QString path = writeFile(folder, "a.vcf",
+                                       "BEGIN:VCARD\r\nFN:Plain\r\nEND:VCARD\r\n"
+                                       "BEGIN:VCARD\r\nFN:\xc5\x81\xc3\xb3" "d\xc5\xba, S\xc5\x82" "awomir\r\nEND:VCARD\r\n"
+                                       "BEGIN:VCARD\r\nFN:\xce\xa9\xc3\xa9ra \xe2\x80\x9cOslo\xe2\x80\x9d \xe2\x80\x93 Wa\xf0\x9f\x98\x80\r\nEND:VCARD\r\n");
+        ImportPlan plan = PlanImport(path, bookOf({{"", "", "", ""}, {"Other", "", "", ""}}));
+        QVERIFY2(plan.error.isEmpty(), qPrintable(plan.error));
+        QCOMPARE(plan.unstorable, (QVector<int>{1, 2}));
+        StoreUnstorable(plan, how);
+        QStringList names;
+        for (const PhoneEntry &entry : plan.entries)
+            names.append(entry.Name);
+        QTEST(names, "names");
+        QVERIFY(plan.unstorable.isEmpty());
+    }
+
+    // A new book's one blank entry makes room for a whole book's import.
+    void newBookTakesAFullBook()
+    {
+        QTemporaryDir folder;
+        const QString path = writeFile(folder, "full.vcf", cards(MaxEntries));
+        PhoneBookStore book = bookOf({});
+        QCOMPARE(book.EntryCount(), 1);
+        const ImportPlan plan = PlanImport(path, book);
+        QVERIFY2(plan.error.isEmpty(), qPrintable(plan.error));
+        QVERIFY(plan.replacesBlankEntry);
+        QCOMPARE(ApplyImport(book, plan), 0);
+        QCOMPARE(book.EntryCount(), MaxEntries);
+        QCOMPARE(book.NameAt(0), "0");
+        QCOMPARE(book.NameAt(MaxEntries - 1), QString::number(MaxEntries - 1));
+
+        // A book with an entry of its own has no such room.
+        const ImportPlan tooMany = PlanImport(path, bookOf({{"Mine", "", "", ""}}));
+        QVERIFY(tooMany.error.startsWith("The phone book has room for 32,766 more entries"));
+        // Nor is the blank entry given up for an import that fits beside it.
+        const ImportPlan few = PlanImport(writeFile(folder, "few.vcf", cards(3)), bookOf({}));
+        QVERIFY(!few.replacesBlankEntry);
+    }
+
+#ifdef Q_OS_UNIX
+    // An export is a file for other programs: a new one gets the permissions the user's umask
+    // gives every saved file, an existing one keeps its own.
+    void exportFollowsTheUmask()
+    {
+        QTemporaryDir folder;
+        const mode_t previous = ::umask(022);
+        const QString path = folder.filePath("out.vcf");
+        const QString problem = WriteExportFile(path, "BEGIN:VCARD\r\nEND:VCARD\r\n");
+        ::umask(previous);
+        QCOMPARE(problem, QString());
+        struct stat status {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &status), 0);
+        QCOMPARE(status.st_mode & 0777, mode_t(0644));
+
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+        QCOMPARE(WriteExportFile(path, "again"), QString());
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &status), 0);
+        QCOMPARE(status.st_mode & 0777, mode_t(0600));
+    }
+
+    // What a killed export left in a folder goes with the next export there, to any file.
+    void killedExportsLeftoversCleared()
+    {
+        QTemporaryDir folder;
+        const FileIdentity identity = FileIdentity::ofPath(folder.path());
+        const QString leftover = TemporaryName::marked(QStringLiteral("Tavorine export"), TemporaryName::newRandom(), identity);
+        writeFile(folder, leftover, QByteArray(4096, 'x'));
+        const QString other = TemporaryName::marked(QStringLiteral("notes.txt"), TemporaryName::newRandom(), identity);
+        writeFile(folder, other, "a writer's of another file");
+        QCOMPARE(WriteExportFile(folder.filePath("another name.csv"), "x"), QString());
+        QVERIFY(!QFileInfo::exists(folder.filePath(leftover)));
+        QVERIFY(QFileInfo::exists(folder.filePath(other)));
+    }
+#endif
+};
+
+QTEST_GUILESS_MAIN(TestContactImportChoices)
+#include "test_contact_import_choices.moc"
