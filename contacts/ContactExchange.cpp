@@ -168,8 +168,6 @@ private:
     std::unordered_set<PhoneEntry, EntryKey> known_;
 };
 
-constexpr qint64 PieceBytes = 1024 * 1024;
-
 bool looksLikeText(QByteArrayView bytes)
 {
     for (const char c : bytes) {
@@ -243,7 +241,7 @@ QString ExportReport(const ExportedContacts &exported, const QString &path)
     return report;
 }
 
-ImportPlan PlanImport(const QString &path, const PhoneBookStore &book)
+ImportPlan PlanImport(const QString &path, const PhoneBookStore &book, qint64 pieceBytes)
 {
     ImportPlan plan;
     const QFileInfo info(path);
@@ -272,15 +270,19 @@ ImportPlan PlanImport(const QString &path, const PhoneBookStore &book)
         plan.error = QStringLiteral("%1 could not be imported. %2").arg(name, why);
         return plan;
     };
-    QByteArray piece = file.read(PieceBytes);
+    // What kind of file it is shows in its first MiB, however small the pieces it is read in.
+    const QByteArray start = file.peek(1024 * 1024);
     if (file.error() != QFileDevice::NoError)
         return failed(file.errorString() + u'.');
-    if (piece.trimmed().isEmpty())
+    if (start.trimmed().isEmpty())
         return failed(QStringLiteral("It is empty."));
-    if (!looksLikeText(piece))
+    if (!looksLikeText(start))
         return failed(QStringLiteral("It is neither a vCard file (.vcf) nor a CSV file of contacts."));
+    QByteArray piece = file.read(pieceBytes);
+    if (file.error() != QFileDevice::NoError)
+        return failed(file.errorString() + u'.');
 
-    if (LooksLikeVCard(piece)) {
+    if (LooksLikeVCard(start)) {
         VCardReader reader;
         for (;;) {
             const bool last = piece.isEmpty();
@@ -294,7 +296,7 @@ ImportPlan PlanImport(const QString &path, const PhoneBookStore &book)
             }
             if (last)
                 break;
-            piece = file.read(PieceBytes);
+            piece = file.read(pieceBytes);
             if (file.error() != QFileDevice::NoError)
                 return failed(file.errorString() + u'.');
         }
@@ -318,7 +320,7 @@ ImportPlan PlanImport(const QString &path, const PhoneBookStore &book)
                                   .arg(VCardReader::MaxCardBytes / (1024 * 1024)));
             if (last)
                 break;
-            piece = file.read(PieceBytes);
+            piece = file.read(pieceBytes);
             if (file.error() != QFileDevice::NoError)
                 return failed(file.errorString() + u'.');
         }

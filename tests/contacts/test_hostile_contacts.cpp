@@ -1,0 +1,60 @@
+// Contacts files that the fuzz targets found the import mishandling: each is planned into a
+// new book whole and in pieces of a few bytes, and must plan the same import every time.
+
+#include "book/BookFormat.h"
+#include "book/PhoneBookStore.h"
+#include "contacts/ContactExchange.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestHostileContacts : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void plansTheSameImportInAnyPieces_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("entries");
+        QTest::addColumn<int>("blank");
+        QTest::addColumn<bool>("refused");
+
+        // Told apart by their first piece alone: a vCard cut before "BEGIN:VCARD" was taken for
+        // a CSV, a UTF-16 file's first byte for text.
+        QTest::newRow("a vCard")
+            << QByteArray("BEGIN:VCARD\nVERSION:3.0\nFN:Via import\nTEL;TYPE=CELL:1\nEND:VCARD\n") << 1 << 0 << false;
+        QTest::newRow("a file with a zero byte beyond its first")
+            << QByteArray("\xFF\xFE" "F\0i\0r\0s\0t\0 \0N\0a\0m\0e\0\r\0\n\0", 22) << 0 << 0 << true;
+
+    }
+    void plansTheSameImportInAnyPieces()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(int, entries);
+        QFETCH(int, blank);
+        QFETCH(bool, refused);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("contacts"));
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(file) == file.size());
+        out.close();
+        PhoneBookStore book;
+        QString problem;
+        QVERIFY(ParseBook(QByteArray(), book, &problem));
+
+        const ImportPlan whole = PlanImport(path, book);
+        QCOMPARE(int(whole.entries.size()), entries);
+        QCOMPARE(whole.blank, blank);
+        QCOMPARE(!whole.error.isEmpty(), refused);
+        for (const qint64 piece : {1, 2, 3, 7}) {
+            const ImportPlan pieces = PlanImport(path, book, piece);
+            QCOMPARE(pieces.error, whole.error);
+            QCOMPARE(pieces.entries, whole.entries);
+            QCOMPARE(pieces.blank, whole.blank);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHostileContacts)
+#include "test_hostile_contacts.moc"
