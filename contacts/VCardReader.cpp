@@ -228,7 +228,8 @@ Contact contactFromCard(const std::vector<Property> &card, bool cardIsUtf8)
                            || name == "BDAY" || name == "NOTE" || name == "ANNIVERSARY" || name == "X-ANNIVERSARY"
                            || name == "X-MS-ANNIVERSARY" || name == "X-EVOLUTION-ANNIVERSARY" || name == "X-ABDATE"
                            || name == "ORG" || name == "TITLE" || name == "ROLE" || name == "NICKNAME" || name == "URL"
-                           || name == "IMPP" || name.startsWith("X-TAVORINE-");
+                           || name == "IMPP" || name == "X-TAVORINE-NAME" || name == "X-TAVORINE-PHONES"
+                           || name == "X-TAVORINE-ADDRESS" || name == "X-TAVORINE-NOTES";
         if (!known)
             continue; // photos, sounds, keys, revisions, unknown X- properties
         const QString value = decodedValue(property, cardIsUtf8);

@@ -27,6 +27,11 @@ private slots:
         QTest::newRow("a file with a zero byte beyond its first")
             << QByteArray("\xFF\xFE" "F\0i\0r\0s\0t\0 \0N\0a\0m\0e\0\r\0\n\0", 22) << 0 << 0 << true;
 
+        // Threw from a lookup of the property's label and ended the program.
+        QTest::newRow("an X-TAVORINE- property of no known name")
+            << QByteArray("BEGIN:VCARD\nX-TAVORINE-:x\nEND:VCARD") << 0 << 1 << false;
+        QTest::newRow("an X-TAVORINE- property of no known name, beside a name")
+            << QByteArray("BEGIN:VCARD\r\nFN:Ann\r\nX-TAVORINE-PHONE:1\r\nEND:VCARD\r\n") << 1 << 0 << false;
     }
     void plansTheSameImportInAnyPieces()
     {
