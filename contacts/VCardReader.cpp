@@ -367,8 +367,9 @@ bool VCardReader::feed(QByteArrayView bytes)
     if (!error_.isEmpty())
         return false;
     QByteArray joined;
-    if (!pending_.isEmpty() && !bytes.contains('\r') && !bytes.contains('\n')) {
-        pending_.append(bytes); // the line goes on: nothing to read yet
+    // A line that ends in a CR has ended, whatever the next piece holds; any other goes on.
+    if (!pending_.isEmpty() && !pending_.endsWith('\r') && !bytes.contains('\r') && !bytes.contains('\n')) {
+        pending_.append(bytes); // nothing to read yet
         return checkPending();
     }
     if (!pending_.isEmpty()) {

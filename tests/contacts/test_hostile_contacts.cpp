@@ -32,6 +32,11 @@ private slots:
             << QByteArray("BEGIN:VCARD\nX-TAVORINE-:x\nEND:VCARD") << 0 << 1 << false;
         QTest::newRow("an X-TAVORINE- property of no known name, beside a name")
             << QByteArray("BEGIN:VCARD\r\nFN:Ann\r\nX-TAVORINE-PHONE:1\r\nEND:VCARD\r\n") << 1 << 0 << false;
+
+        // A piece that ended in the CR of a line's end, and a next piece with no line end:
+        // the two were taken for one line, and the card for one cut short.
+        QTest::newRow("CR line ends, a byte after the last")
+            << QByteArray("BEGIN:VCARD\rFN:Ann\rEND:VCARD\rX") << 1 << 0 << false;
     }
     void plansTheSameImportInAnyPieces()
     {
