@@ -1,9 +1,13 @@
-// Contacts files that the fuzz targets found the import mishandling: each is planned into a
-// new book whole and in pieces of a few bytes, and must plan the same import every time.
+// What the fuzz targets found the import mishandling: files, each planned into a new book
+// whole and in pieces of a few bytes, which must plan the same import every time; and
+// entries that must come back from their export.
 
 #include "book/BookFormat.h"
 #include "book/PhoneBookStore.h"
 #include "contacts/ContactExchange.h"
+#include "contacts/ContactTemplates.h"
+#include "contacts/VCardReader.h"
+#include "contacts/VCardWriter.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -63,6 +67,28 @@ private slots:
             QCOMPARE(pieces.entries, whole.entries);
             QCOMPARE(pieces.blank, whole.blank);
         }
+    }
+
+    // An entry's trip out as a vCard and back gives it back byte for byte.
+    void entryComesBackFromItsVCard_data()
+    {
+        QTest::addColumn<QString>("notes");
+        // Written in base64 for its control character, and read back with "\\n" taken for an
+        // escaped line break.
+        QTest::newRow("a backslash before an n, beside a control character")
+            << QStringLiteral("Other:\r\nC:\\new\x01");
+    }
+    void entryComesBackFromItsVCard()
+    {
+        QFETCH(QString, notes);
+        const PhoneEntry entry{QStringLiteral("Public, John"), QString(), notes, QString()};
+        QByteArray card;
+        AppendVCard(card, ContactFromEntry(entry));
+        VCardReader reader;
+        QVERIFY(reader.feed(card) && reader.finish());
+        const std::vector<Contact> contacts = reader.takeContacts();
+        QCOMPARE(contacts.size(), size_t(1));
+        QCOMPARE(EntryFromContact(contacts.front()), entry);
     }
 };
 
