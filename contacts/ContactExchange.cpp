@@ -270,8 +270,9 @@ ImportPlan PlanImport(const QString &path, const PhoneBookStore &book, qint64 pi
         plan.error = QStringLiteral("%1 could not be imported. %2").arg(name, why);
         return plan;
     };
-    // What kind of file it is shows in its first MiB, however small the pieces it is read in.
-    const QByteArray start = file.peek(1024 * 1024);
+    // What kind of file it is shows in its first MiB, however small the pieces it is read in;
+    // a smaller file costs no MiB for it.
+    const QByteArray start = file.peek(qMin<qint64>(1024 * 1024, file.size()));
     if (file.error() != QFileDevice::NoError)
         return failed(file.errorString() + u'.');
     if (start.trimmed().isEmpty())
