@@ -127,7 +127,10 @@ QString CsvReader::Decode(QByteArrayView field) const
 {
     if (field.isEmpty())
         return QString();
-    return utf8_ ? QString::fromUtf8(field) : AnsiCodePage::toUnicode(field.data(), field.size(), AnsiCodePage::Windows1252);
+    // A file that is not UTF-8 throughout still has its UTF-8 fields read as such, so that a
+    // field reads the same whether the import sees the whole file or the piece it is in.
+    return utf8_ || IsValidUtf8(field) ? QString::fromUtf8(field)
+                                       : AnsiCodePage::toUnicode(field.data(), field.size(), AnsiCodePage::Windows1252);
 }
 
 bool CsvReader::FailAtLongField()

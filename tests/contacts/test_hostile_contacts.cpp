@@ -41,6 +41,11 @@ private slots:
         // the two were taken for one line, and the card for one cut short.
         QTest::newRow("CR line ends, a byte after the last")
             << QByteArray("BEGIN:VCARD\rFN:Ann\rEND:VCARD\rX") << 1 << 0 << false;
+
+        // Read as Windows-1252 whole, for its second row; its first row's piece alone read as
+        // UTF-8, so that a name came out otherwise.
+        QTest::newRow("a CSV with a UTF-8 row and a Windows-1252 row")
+            << QByteArray("First Name,Last Name,Mobile Phone\r\nJ\xC3\xBCrgen,M,1\r\nZ\xFC,N,2\r\n") << 2 << 0 << false;
     }
     void plansTheSameImportInAnyPieces()
     {
