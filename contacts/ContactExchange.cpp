@@ -40,10 +40,7 @@ public:
         qsizetype cut = last ? pending_.size() : -1;
         if (!last) {
             for (qsizetype i = scanned_; i < pending_.size(); ++i) {
-                const char c = pending_[i];
-                if (c == '"')
-                    quoted_ = !quoted_;
-                else if (c == '\n' && !quoted_)
+                if (step(pending_[i]) && pending_[i] == '\n')
                     cut = i + 1;
             }
             scanned_ = pending_.size();
@@ -52,12 +49,11 @@ public:
             return {};
         QByteArray rows = pending_.left(cut);
         pending_.remove(0, cut);
-        scanned_ = pending_.size();
-        // Rescanning what is left finds where its quotes stand; it is one row at most.
-        quoted_ = pending_.count('"') % 2 == 1;
+        // What is left, one row at most, is scanned again from the start of a row.
+        scanned_ = 0;
+        state_ = State::FieldStart;
         if (header_.isEmpty()) {
-            const qsizetype end = headerEnd(rows);
-            header_ = rows.left(end);
+            header_ = rows.left(headerEnd(rows));
             return rows;
         }
         return header_ + rows;
@@ -66,13 +62,41 @@ public:
     qsizetype pendingSize() const { return pending_.size(); }
 
 private:
+    // Where the CSV reader stands in a row: a quote opens a quoted field only at a field's
+    // start, and is taken as it stands anywhere else.
+    enum class State { FieldStart, Unquoted, Quoted, AfterQuote };
+
+    // Moves on by one byte; true when the byte ends a row.
+    bool step(char c)
+    {
+        switch (state_) {
+        case State::Quoted:
+            if (c == '"')
+                state_ = State::AfterQuote;
+            return false;
+        case State::AfterQuote:
+            if (c == '"') { // a doubled quote
+                state_ = State::Quoted;
+                return false;
+            }
+            [[fallthrough]];
+        case State::FieldStart:
+        case State::Unquoted:
+            if (c == '\r' || c == '\n' || c == ',') {
+                state_ = State::FieldStart;
+                return c != ',';
+            }
+            state_ = state_ == State::FieldStart && c == '"' ? State::Quoted : State::Unquoted;
+            return false;
+        }
+        return false;
+    }
+
     static qsizetype headerEnd(const QByteArray &rows)
     {
-        bool quoted = false;
+        CsvPieces header;
         for (qsizetype i = 0; i < rows.size(); ++i) {
-            if (rows[i] == '"')
-                quoted = !quoted;
-            else if (rows[i] == '\n' && !quoted)
+            if (header.step(rows[i]) && rows[i] == '\n')
                 return i + 1;
         }
         return rows.size();
@@ -81,7 +105,7 @@ private:
     QByteArray header_;
     QByteArray pending_;
     qsizetype scanned_ = 0;
-    bool quoted_ = false;
+    State state_ = State::FieldStart;
 };
 
 // The size of a text in the file's code page.

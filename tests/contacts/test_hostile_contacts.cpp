@@ -46,6 +46,12 @@ private slots:
         // UTF-8, so that a name came out otherwise.
         QTest::newRow("a CSV with a UTF-8 row and a Windows-1252 row")
             << QByteArray("First Name,Last Name,Mobile Phone\r\nJ\xC3\xBCrgen,M,1\r\nZ\xFC,N,2\r\n") << 2 << 0 << false;
+
+        // The pieces were cut where the count of quotes said a row ended, which a quote
+        // inside an unquoted field upsets: here inside the quoted field that follows it.
+        QTest::newRow("a CSV with a quote inside an unquoted field")
+            << QByteArray("First Name,Last Name,Mobile Phone\r\nA\"x,B,1\r\n\"C\r\nc\",D,2\r\nE,F,3\r\n") << 3 << 0
+            << false;
     }
     void plansTheSameImportInAnyPieces()
     {
