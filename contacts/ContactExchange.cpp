@@ -96,8 +96,8 @@ private:
     {
         CsvPieces header;
         for (qsizetype i = 0; i < rows.size(); ++i) {
-            if (header.step(rows[i]) && rows[i] == '\n')
-                return i + 1;
+            if (header.step(rows[i]))
+                return rows[i] == '\r' && i + 1 < rows.size() && rows[i + 1] == '\n' ? i + 2 : i + 1;
         }
         return rows.size();
     }

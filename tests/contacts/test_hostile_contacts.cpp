@@ -52,6 +52,11 @@ private slots:
         QTest::newRow("a CSV with a quote inside an unquoted field")
             << QByteArray("First Name,Last Name,Mobile Phone\r\nA\"x,B,1\r\n\"C\r\nc\",D,2\r\nE,F,3\r\n") << 3 << 0
             << false;
+
+        // The header row was taken to end at the first LF, and the row after a CR ended it
+        // was put before every piece.
+        QTest::newRow("a CSV whose header row ends in a CR alone")
+            << QByteArray("First Name,Last Name,Mobile Phone\rA,B,1\nC,D,2\r\nE,F,3\r\n") << 3 << 0 << false;
     }
     void plansTheSameImportInAnyPieces()
     {
