@@ -188,6 +188,8 @@ int main(int argc, char *argv[])
         return startOnce(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toLongLong(), argc, argv);
     if (argc == 3 && QByteArray(argv[1]) == "--import-peak")
         return MeasureImportPeak(QString::fromLocal8Bit(argv[2]));
+    if (argc == 4 && QByteArray(argv[1]) == "--export-peak")
+        return MeasureExportPeak(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     if (argc == 2 && QByteArray(argv[1]) == "--contacts") { // the contacts' rows alone
         QCoreApplication app(argc, argv);
         return BenchContacts(QCoreApplication::applicationFilePath()) ? 0 : 1;

@@ -3,6 +3,7 @@
 #include "book/BookFormat.h"
 #include "contacts/ContactTemplates.h"
 #include "contacts/CsvContacts.h"
+#include "contacts/CsvTable.h"
 #include "book/PhoneBookStore.h"
 #include "book/StorableText.h"
 #include "contacts/TextPieces.h"
@@ -43,10 +44,7 @@ public:
         qsizetype cut = last ? pending_.size() : -1;
         if (!last) {
             for (qsizetype i = scanned_; i < pending_.size(); ++i) {
-                const char c = pending_[i];
-                if (c == '"')
-                    quoted_ = !quoted_;
-                else if ((c == '\n' || c == '\r') && !quoted_)
+                if (step(pending_[i]) && pending_[i] == '\n')
                     cut = i + 1;
             }
             scanned_ = pending_.size();
@@ -55,12 +53,12 @@ public:
             return {};
         QByteArray rows = pending_.left(cut);
         pending_.remove(0, cut);
-        scanned_ = pending_.size();
-        // Rescanning what is left finds where its quotes stand; it is one row at most.
-        quoted_ = pending_.count('"') % 2 == 1;
+        // What is left, one row at most, is scanned again from the start of a row.
+        scanned_ = 0;
+        state_ = State::FieldStart;
         if (header_.isEmpty()) {
-            const qsizetype end = headerEnd(rows);
-            header_ = rows.left(end);
+            header_ = rows.left(headerEnd(rows));
+            separator_ = CsvSeparatorOf(header_);
             return rows;
         }
         return header_ + rows;
@@ -69,22 +67,57 @@ public:
     qsizetype pendingSize() const { return pending_.size(); }
 
 private:
+    // Where the CSV reader stands in a row: a quote opens a quoted field only at a field's
+    // start, and is taken as it stands anywhere else.
+    enum class State { FieldStart, Unquoted, Quoted, AfterQuote };
+
+    // Moves on by one byte; true when the byte ends a row.
+    bool step(char c)
+    {
+        switch (state_) {
+        case State::Quoted:
+            if (c == '"')
+                state_ = State::AfterQuote;
+            return false;
+        case State::AfterQuote:
+            if (c == '"') { // a doubled quote
+                state_ = State::Quoted;
+                return false;
+            }
+            [[fallthrough]];
+        case State::FieldStart:
+        case State::Unquoted:
+            if (c == '\r' || c == '\n' || isSeparator(c)) {
+                state_ = State::FieldStart;
+                return c == '\r' || c == '\n';
+            }
+            state_ = state_ == State::FieldStart && c == '"' ? State::Quoted : State::Unquoted;
+            return false;
+        }
+        return false;
+    }
+
     static qsizetype headerEnd(const QByteArray &rows)
     {
-        bool quoted = false;
+        CsvPieces header;
         for (qsizetype i = 0; i < rows.size(); ++i) {
-            if (rows[i] == '"')
-                quoted = !quoted;
-            else if ((rows[i] == '\n' || rows[i] == '\r') && !quoted)
-                return i + 1 + (rows[i] == '\r' && i + 1 < rows.size() && rows[i + 1] == '\n');
+            if (header.step(rows[i]))
+                return rows[i] == '\r' && i + 1 < rows.size() && rows[i + 1] == '\n' ? i + 2 : i + 1;
         }
         return rows.size();
     }
 
+    // Until the header row has shown the separator, any of the three may be one.
+    bool isSeparator(char c) const
+    {
+        return separator_ ? c == separator_ : c == ',' || c == ';' || c == '\t';
+    }
+
     QByteArray header_;
+    char separator_ = 0;
     QByteArray pending_;
     qsizetype scanned_ = 0;
-    bool quoted_ = false;
+    State state_ = State::FieldStart;
 };
 
 // The size of a text in the file's code page.
@@ -298,7 +331,7 @@ QString ExportReport(const ExportedContacts &exported, const QString &path)
     return report;
 }
 
-ImportPlan PlanImport(const QString &path, const PhoneBookStore &book)
+ImportPlan PlanImport(const QString &path, const PhoneBookStore &book, qint64 pieceBytes)
 {
     ImportPlan plan;
     const QFileInfo info(path);
@@ -334,7 +367,7 @@ ImportPlan PlanImport(const QString &path, const PhoneBookStore &book)
         plan.replacesBlankEntry = false;
         return plan;
     };
-    TextPieces pieces(file);
+    TextPieces pieces(file, pieceBytes);
     QByteArray piece = pieces.first();
     if (!pieces.error().isEmpty())
         return failed(pieces.error());

@@ -60,8 +60,9 @@ struct ImportPlan
 // Reads the file at path, vCard or CSV as its content shows, and plans its import into the
 // book. Reads the file in pieces and stops as soon as the plan exceeds what the book can
 // take (its 32,767 entries; a text of more than the file's 65,534 bytes), so a huge or
-// broken file costs no more memory than the book could gain.
-ImportPlan PlanImport(const QString &path, const PhoneBookStore &book);
+// broken file costs no more memory than the book could gain. The pieces are of pieceBytes,
+// a MiB unless a test cuts the file elsewhere, which changes nothing in the plan.
+ImportPlan PlanImport(const QString &path, const PhoneBookStore &book, qint64 pieceBytes = 1024 * 1024);
 
 // How to store the characters of planned entries that the code page cannot store: not at all
 // (the import adds nothing), as the nearest letters ("Ł" as "L"), or as "?", as a save would.

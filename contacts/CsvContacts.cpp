@@ -42,7 +42,7 @@ CsvContacts Refused(const QString &error)
 
 QByteArray WriteCsvContacts(const std::vector<Contact> &contacts, CsvFlavour flavour)
 {
-    return WriteCsvTable(flavour == CsvFlavour::Google ? GoogleCsvTable(contacts) : OutlookCsvTable(contacts));
+    return flavour == CsvFlavour::Google ? WriteGoogleCsv(contacts) : WriteOutlookCsv(contacts);
 }
 
 CsvContacts ReadCsvContacts(QByteArrayView bytes)

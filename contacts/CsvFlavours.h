@@ -8,15 +8,15 @@
 #include <functional>
 #include <vector>
 
-// Each contacts program's columns: the table it reads, whether a header row is its own,
+// Each contacts program's columns: the file it reads, whether a header row is its own,
 // and the contact in each row under that header. The header's names come without edge blanks.
 
 using CsvRowReader = std::function<Contact(const QStringList &row)>;
 
-CsvTable GoogleCsvTable(const std::vector<Contact> &contacts);
+QByteArray WriteGoogleCsv(const std::vector<Contact> &contacts);
 bool IsGoogleCsvHeader(const QStringList &header);
 CsvRowReader GoogleCsvRowReader(const QStringList &header);
 
-CsvTable OutlookCsvTable(const std::vector<Contact> &contacts);
+QByteArray WriteOutlookCsv(const std::vector<Contact> &contacts);
 bool IsOutlookCsvHeader(const QStringList &header);
 CsvRowReader OutlookCsvRowReader(const QStringList &header);

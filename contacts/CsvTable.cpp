@@ -3,6 +3,7 @@
 #include "platform/AnsiCodePage.h"
 
 #include <QStringDecoder>
+#include <QStringEncoder>
 
 #include <algorithm>
 #include <vector>
@@ -45,16 +46,6 @@ void AppendField(QString &out, const QString &field)
     out += u'"';
 }
 
-void AppendRow(QString &out, const QStringList &fields)
-{
-    for (qsizetype i = 0; i < fields.size(); ++i) {
-        if (i > 0)
-            out += u',';
-        AppendField(out, fields[i]);
-    }
-    out += QLatin1String("\r\n");
-}
-
 // Tab, line feed and carriage return are the only control characters of a text file.
 bool IsControlCharacter(char byte)
 {
@@ -78,21 +69,27 @@ bool IsValidUtf8(QByteArrayView bytes)
 
 } // namespace
 
-QByteArray WriteCsvTable(const CsvTable &table)
+CsvWriter::CsvWriter(const QStringList &header, qsizetype expectedBytes)
 {
-    // Room for every field and its comma, and a little for quotes, taken at once.
-    qsizetype size = 0;
-    for (const QStringList &row : table.rows) {
-        for (const QString &field : row)
-            size += field.size() + 1;
+    bytes_.reserve(expectedBytes + 3);
+    bytes_ += Utf8Bom;
+    WriteRow(header);
+}
+
+void CsvWriter::WriteRow(const QStringList &fields)
+{
+    row_.clear();
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            row_ += u',';
+        AppendField(row_, fields[i]);
     }
-    QString out;
-    out.reserve(size + size / 16 + 1024);
-    out += QChar(0xFEFF); // the byte-order mark
-    AppendRow(out, table.header);
-    for (const QStringList &row : table.rows)
-        AppendRow(out, row);
-    return out.toUtf8();
+    row_ += QLatin1String("\r\n");
+    QStringEncoder utf8(QStringEncoder::Utf8);
+    const qsizetype at = bytes_.size();
+    bytes_.resize(at + utf8.requiredSpace(row_.size()));
+    char *end = utf8.appendToBuffer(bytes_.data() + at, row_);
+    bytes_.truncate(end - bytes_.constData());
 }
 
 char CsvSeparatorOf(QByteArrayView bytes)
@@ -159,7 +156,10 @@ QString CsvReader::Decode(QByteArrayView field) const
 {
     if (field.isEmpty())
         return QString();
-    return utf8_ ? QString::fromUtf8(field) : AnsiCodePage::toUnicode(field.data(), field.size(), AnsiCodePage::Windows1252);
+    // A file that is not UTF-8 throughout still has its UTF-8 fields read as such, so that a
+    // field reads the same whether the import sees the whole file or the piece it is in.
+    return utf8_ || IsValidUtf8(field) ? QString::fromUtf8(field)
+                                       : AnsiCodePage::toUnicode(field.data(), field.size(), AnsiCodePage::Windows1252);
 }
 
 bool CsvReader::FailAtLongField()

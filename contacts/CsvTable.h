@@ -11,15 +11,27 @@
 // a field that holds a comma, a quote, a line break or edge blanks written between quotes
 // with its quotes doubled.
 
-struct CsvTable
-{
-    QStringList header;
-    std::vector<QStringList> rows;
-};
+// Room for a usual contact's row, at once for all of them: pages of it that the rows do not
+// reach are never touched.
+constexpr qsizetype ExpectedRowBytes = 512;
 
-// The header and the rows, each row ended by CR LF, in UTF-8 after a byte-order mark.
-// Line breaks inside a field are kept as they stand.
-QByteArray WriteCsvTable(const CsvTable &table);
+// Writes rows one at a time, each ended by CR LF, in UTF-8 after a byte-order mark, so that
+// a large file costs its bytes and one row, never a table of all its rows or a copy in
+// UTF-16. Line breaks inside a field are kept as they stand.
+class CsvWriter
+{
+public:
+    // The header row; expectedBytes is room taken at once for the file, to spare the copies
+    // of a growing buffer.
+    CsvWriter(const QStringList &header, qsizetype expectedBytes);
+
+    void WriteRow(const QStringList &fields);
+    QByteArray Take() { return std::move(bytes_); }
+
+private:
+    QString row_; // the row being written, its buffer kept from row to row
+    QByteArray bytes_;
+};
 
 // Reads a CSV file's rows one at a time, straight from its bytes, so that a large file
 // costs no more memory than the fields taken from it. The text is UTF-8, with or without

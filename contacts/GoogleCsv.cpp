@@ -320,7 +320,7 @@ Contact ReadRow(const QStringList &row, const QStringList &header, const GoogleC
 
 } // namespace
 
-CsvTable GoogleCsvTable(const std::vector<Contact> &contacts)
+QByteArray WriteGoogleCsv(const std::vector<Contact> &contacts)
 {
     int emails = 1, phones = 1, events = 0, customFields = 0;
     for (const Contact &contact : contacts) {
@@ -330,19 +330,19 @@ CsvTable GoogleCsvTable(const std::vector<Contact> &contacts)
         customFields = std::max(customFields, int(contact.others.size()));
     }
 
-    CsvTable table;
-    table.header = LeadingColumns();
-    AppendGroupColumns(table.header, QStringLiteral("E-mail"), emails);
-    AppendGroupColumns(table.header, QStringLiteral("Phone"), phones);
+    QStringList header = LeadingColumns();
+    AppendGroupColumns(header, QStringLiteral("E-mail"), emails);
+    AppendGroupColumns(header, QStringLiteral("Phone"), phones);
     for (const QString &part : AddressParts())
-        table.header.append(QStringLiteral("Address 1 - ") + part);
-    AppendGroupColumns(table.header, QStringLiteral("Event"), events);
-    AppendGroupColumns(table.header, QStringLiteral("Custom Field"), customFields);
+        header.append(QStringLiteral("Address 1 - ") + part);
+    AppendGroupColumns(header, QStringLiteral("Event"), events);
+    AppendGroupColumns(header, QStringLiteral("Custom Field"), customFields);
 
-    table.rows.reserve(contacts.size());
+    CsvWriter writer(header, qsizetype(contacts.size()) * ExpectedRowBytes);
+    QStringList row; // its buffer kept from row to row
+    row.reserve(header.size());
     for (const Contact &contact : contacts) {
-        QStringList row;
-        row.reserve(table.header.size());
+        row.clear();
         for (int column = 0; column < LeadingColumns().size(); ++column)
             row.append(QString());
         const WrittenName name = NameToWrite(contact);
@@ -381,9 +381,9 @@ CsvTable GoogleCsvTable(const std::vector<Contact> &contacts)
             const auto &[label, value] = contact.others[i];
             row << (label.isEmpty() ? QStringLiteral("Other") : label) << value;
         }
-        table.rows.push_back(std::move(row));
+        writer.WriteRow(row);
     }
-    return table;
+    return writer.Take();
 }
 
 bool IsGoogleCsvHeader(const QStringList &header)

@@ -283,14 +283,12 @@ Contact ReadRow(const QStringList &row, const QStringList &header, const std::ve
 
 } // namespace
 
-CsvTable OutlookCsvTable(const std::vector<Contact> &contacts)
+QByteArray WriteOutlookCsv(const std::vector<Contact> &contacts)
 {
-    CsvTable table;
-    table.header = WrittenHeader();
-    table.rows.reserve(contacts.size());
+    CsvWriter writer(WrittenHeader(), qsizetype(contacts.size()) * ExpectedRowBytes);
     for (const Contact &contact : contacts)
-        table.rows.push_back(Row(contact));
-    return table;
+        writer.WriteRow(Row(contact));
+    return writer.Take();
 }
 
 bool IsOutlookCsvHeader(const QStringList &header)

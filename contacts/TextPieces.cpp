@@ -46,7 +46,7 @@ qsizetype textStart(QByteArrayView bytes, bool atFileStart)
 
 QByteArray TextPieces::read()
 {
-    QByteArray bytes = file_.read(PieceBytes);
+    QByteArray bytes = file_.read(started_ ? pieceBytes_ : std::max<qint64>(pieceBytes_, 256));
     if (file_.error() != QFileDevice::NoError)
         return {};
     if (!started_) {

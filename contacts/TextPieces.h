@@ -15,7 +15,8 @@ class TextPieces
 public:
     static constexpr qint64 PieceBytes = 1024 * 1024;
 
-    explicit TextPieces(QFile &file) : file_(file) {}
+    // The first piece holds at least the bytes that tell UTF-16, however small pieceBytes is.
+    explicit TextPieces(QFile &file, qint64 pieceBytes = PieceBytes) : file_(file), pieceBytes_(pieceBytes) {}
 
     // The first piece that holds more than blanks, with the blank lines and any byte-order mark
     // before it left out, and at least the first bytes a reader needs to tell the file's kind:
@@ -31,6 +32,7 @@ private:
     QByteArray read();
 
     QFile &file_;
+    const qint64 pieceBytes_;
     std::optional<QStringDecoder> utf16_; // set once the first bytes showed UTF-16
     bool started_ = false;
 };

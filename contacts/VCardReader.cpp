@@ -228,7 +228,8 @@ Contact contactFromCard(const std::vector<Property> &card, bool cardIsUtf8)
                            || name == "BDAY" || name == "NOTE" || name == "ANNIVERSARY" || name == "X-ANNIVERSARY"
                            || name == "X-MS-ANNIVERSARY" || name == "X-EVOLUTION-ANNIVERSARY" || name == "X-ABDATE"
                            || name == "ORG" || name == "TITLE" || name == "ROLE" || name == "NICKNAME" || name == "URL"
-                           || name == "IMPP" || name.startsWith("X-TAVORINE-");
+                           || name == "IMPP" || name == "X-TAVORINE-NAME" || name == "X-TAVORINE-PHONES"
+                           || name == "X-TAVORINE-ADDRESS" || name == "X-TAVORINE-NOTES";
         if (!known)
             continue; // photos, sounds, keys, revisions, unknown X- properties
         const QString value = decodedValue(property, cardIsUtf8);
@@ -285,15 +286,20 @@ Contact contactFromCard(const std::vector<Property> &card, bool cardIsUtf8)
             contact.anniversary = dateValue(property, unescaped(value));
         } else if (name == "NOTE") {
             notes.append(unescaped(value));
-        } else if (name == "X-TAVORINE-NAME") {
-            exactName = unescaped(value);
-            hasExactName = true;
-        } else if (name == "X-TAVORINE-PHONES") {
-            exactPhones = unescaped(value);
-        } else if (name == "X-TAVORINE-ADDRESS") {
-            exactAddress = unescaped(value);
-        } else if (name == "X-TAVORINE-NOTES") {
-            exactNotes = unescaped(value);
+        } else if (name.startsWith("X-TAVORINE-")) {
+            // Written escaped, or in base64 (a text with control characters), which holds a
+            // backslash as it stands.
+            const QString text = property.encoding.isEmpty() ? unescaped(value) : value;
+            if (name == "X-TAVORINE-NAME") {
+                exactName = text;
+                hasExactName = true;
+            } else if (name == "X-TAVORINE-PHONES") {
+                exactPhones = text;
+            } else if (name == "X-TAVORINE-ADDRESS") {
+                exactAddress = text;
+            } else {
+                exactNotes = text;
+            }
         } else {
             static const std::map<QByteArray, QString> names = {
                 {"ORG", QStringLiteral("Company")}, {"TITLE", QStringLiteral("Title")}, {"ROLE", QStringLiteral("Role")},
