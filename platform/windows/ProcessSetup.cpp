@@ -15,6 +15,11 @@ QString MissingDisplay(const QString &)
     return {};
 }
 
+QString PlatformForDrawingOnly()
+{
+    return QStringLiteral("windows");
+}
+
 void ReachStartingConsole()
 {
     const auto missing = [](DWORD which) {

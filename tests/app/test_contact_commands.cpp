@@ -143,12 +143,12 @@ private slots:
         QTest::newRow("missing file") << QStringList{"--import", "none.vcf"} << QByteArray() << "none.vcf does not exist.";
         QTest::newRow("a folder") << QStringList{"--import", "."} << QByteArray() << ". is a folder, not a contacts file.";
         QTest::newRow("unknown format") << QStringList{"--export", "x.vcf", "--format", "ldif"} << QByteArray()
-                                        << "Unknown format 'ldif'; --format takes vcard, google or outlook.";
+                                        << "Unknown format 'ldif'; --format takes vcard, google, outlook or pdf.";
         QTest::newRow("--format with --import") << QStringList{"--import", "in.txt", "--format", "vcard"}
                                                 << QByteArray("") << "--format goes with --export; an import finds the format in the file.";
         QTest::newRow("both") << QStringList{"--import", "a", "--export", "b"} << QByteArray()
-                              << "--export and --import cannot be given together.";
-        QTest::newRow("--book alone") << QStringList{"--book", "."} << QByteArray() << "--book goes with --export or --import.";
+                              << "Only one of --export, --import and --find can be given.";
+        QTest::newRow("--book alone") << QStringList{"--book", "."} << QByteArray() << "--book goes with --export, --import or --find.";
     }
     void failures()
     {
