@@ -4,6 +4,10 @@
 #include "MainWindowFixture.h"
 
 #include "ui/main/PrintChoiceDialog.h"
+#include "ui/print/PrintedBook.h"
+
+#include <QPdfWriter>
+#include <QPrinter>
 
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -38,16 +42,13 @@ private slots:
     void previewShowsTheChoice_data()
     {
         QTest::addColumn<bool>("phoneList");
-        QTest::addColumn<int>("pages");
-        // 120 entries of two lines: two columns of about 30 entries a page on any paper.
-        QTest::newRow("the phone list") << true << 2;
-        QTest::newRow("the selected entry") << false << 1;
+        QTest::newRow("the phone list") << true;
+        QTest::newRow("the selected entry") << false;
     }
 
     void previewShowsTheChoice()
     {
         QFETCH(bool, phoneList);
-        QFETCH(int, pages);
         QVector<QVector<QByteArray>> entries;
         for (int i = 0; i < 120; ++i)
             entries.append({"Name " + QByteArray::number(i), "", "", "555 " + QByteArray::number(1000 + i)});
@@ -57,6 +58,7 @@ private slots:
 
         QString offered;
         int previewPages = -1;
+        int pages = -2;
         QString previewTitle;
         whenOpen<PrintChoiceDialog>([&](PrintChoiceDialog *choice) {
             offered = choice->optPhoneList->text() + " | " + choice->optSelectedEntry->text();
@@ -65,6 +67,13 @@ private slots:
                 auto *pagesShown = preview->findChild<QPrintPreviewWidget *>();
                 QTRY_VERIFY(pagesShown && pagesShown->pageCount() > 0);
                 previewPages = pagesShown->pageCount();
+                // The same printout on the same paper, as a PDF.
+                QTemporaryDir folder;
+                QPdfWriter pdf(folder.filePath("same.pdf"));
+                pdf.setPageLayout(preview->printer()->pageLayout());
+                pdf.setResolution(preview->printer()->resolution());
+                pages = phoneList ? PrintPhoneList(app.book, pdf, QDate::currentDate())
+                                  : PrintEntry(app.book.EntryAt(7), pdf, QDate::currentDate());
                 previewTitle = preview->windowTitle();
                 preview->reject();
             });
@@ -73,6 +82,7 @@ private slots:
         app.trigger("mnuFilePrint");
         QCOMPARE(offered, QStringLiteral("The phone &list (120 entries) | The &selected entry: Name 7"));
         QCOMPARE(previewPages, pages);
+        QVERIFY(phoneList ? pages > 1 : pages == 1); // 120 entries take more than a page
         QCOMPARE(previewTitle, phoneList ? QStringLiteral("Print Preview - Phone List") : QStringLiteral("Print Preview - Name 7"));
         QCOMPARE(app.selectedName(), QStringLiteral("Name 7"));
         QVERIFY(!app.book.BookChanged);
