@@ -35,15 +35,20 @@ void PageFlow::add(const std::vector<int> &lineHeights)
         used_ += gapHere() + height;
         return;
     }
-    // Taller than a column: from the top of a column, on this page if the columns left hold it.
-    if (used_ > 0)
-        nextColumn();
-    if (column_ > 0 && (columns_ - column_) * columnHeight_ < height)
-        nextPage();
-    Piece piece{block, 0, 0, column_, 0, false};
+    // Taller than a column: from the top of a column from which the page holds it, or of a
+    // new page; taller than a page, it has to run over anyway, and starts where it is.
+    if (height <= columnHeight_ * columns_) {
+        if (used_ > 0)
+            nextColumn();
+        if (column_ > 0 && (columns_ - column_) * columnHeight_ < height)
+            nextPage();
+    }
+    Piece piece{block, 0, 0, column_, used_ + gapHere(), used_ > 0};
+    used_ += gapHere();
     for (int line = 0; line < int(lineHeights.size()); ++line) {
         if (used_ > 0 && used_ + lineHeights[std::size_t(line)] > columnHeight_) {
-            open_.pieces.push_back(piece);
+            if (piece.lines > 0)
+                open_.pieces.push_back(piece);
             nextColumn();
             piece = Piece{block, line, 0, column_, 0, false};
         }

@@ -8,8 +8,8 @@
 // into a column, with a gap before it (where a rule goes) unless it heads the column; one
 // that does not fit in what is left of the column starts the next column, or the next
 // page. Only a block taller than a column is split: it starts at the top of a column from
-// which the page holds it, or of a new page when none does, and only a block taller than
-// a page runs over to the next. Heights are in the printer's units; nothing here measures
+// which the page holds it, or of a new page when none does; one taller than a whole page
+// starts where it is and runs over to the pages after. Heights are in the printer's units; nothing here measures
 // or draws, so the layout is the same for the preview, the printer and the PDF.
 //
 // Pages come out as soon as nothing more can go on them, so a printout of any length

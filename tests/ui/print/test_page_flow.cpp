@@ -65,6 +65,8 @@ private slots:
             << QStringList{"1: 0[0+1]@0/0", "2: 1[0+2]@0/0 1[2+1]@1/0"};
         QTest::newRow("taller than a page runs over") << 1 << QList<QList<int>>{{5, 5, 5}, {1}}
                                                       << QStringList{"1: 0[0+2]@0/0", "2: 0[2+1]@0/0 -1[0+1]@0/6"};
+        QTest::newRow("taller than a page starts where it is") << 1 << QList<QList<int>>{{1}, {5, 5, 5}}
+                                                               << QStringList{"1: 0[0+1]@0/0 -1[0+1]@0/2", "2: 1[1+2]@0/0"};
     }
 
     void laysBlocksOut()
