@@ -18,8 +18,8 @@ void LetFileErrorsReachTheProgram();
 QString MissingDisplay(const QString &platform);
 
 // The Qt platform on which the program draws what it shows nobody, a PDF from the command
-// line: one that needs no display where a session may have none (offscreen), and Windows'
-// own, which every session has, on Windows.
+// line: one that needs no display where a session may have none (offscreen), and on
+// Windows, which every session has, Windows' own unless QT_QPA_PLATFORM names another.
 QString PlatformForDrawingOnly();
 
 // Lets the program's lines on standard output and standard error reach the console that

@@ -17,7 +17,9 @@ QString MissingDisplay(const QString &)
 
 QString PlatformForDrawingOnly()
 {
-    return QStringLiteral("windows");
+    // Unless the environment asks for another, as the tests under Wine ask for offscreen.
+    const QString asked = qEnvironmentVariable("QT_QPA_PLATFORM");
+    return asked.isEmpty() ? QStringLiteral("windows") : asked;
 }
 
 void ReachStartingConsole()
