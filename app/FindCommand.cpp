@@ -10,17 +10,6 @@
 
 namespace {
 
-QString textOf(const PhoneEntry &entry, EntryText text)
-{
-    switch (text) {
-    case EntryText::Name: return entry.Name;
-    case EntryText::Phones: return entry.Phones;
-    case EntryText::Address: return entry.Address;
-    case EntryText::Notes: return entry.Notes;
-    }
-    return {};
-}
-
 // The line of the text that holds the position.
 QString lineAt(const QString &text, qsizetype position)
 {
@@ -47,7 +36,7 @@ int RunFindCommand(const QString &text, const QString &bookArgument)
         if (!found)
             continue;
         const PhoneEntry entry = book.EntryAt(index);
-        const QString line = lineAt(textOf(entry, found->text), found->from);
+        const QString line = lineAt(TextOf(entry, found->text), found->from);
         std::printf("%s\t%s\n", qPrintable(oneLine(entry.Name)), qPrintable(line));
         any = true;
     }

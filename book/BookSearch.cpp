@@ -43,6 +43,17 @@ bool isNumberSeparator(char16_t unit)
 
 } // namespace
 
+QString TextOf(const PhoneEntry &entry, EntryText text)
+{
+    switch (text) {
+    case EntryText::Name: return entry.Name;
+    case EntryText::Phones: return entry.Phones;
+    case EntryText::Address: return entry.Address;
+    case EntryText::Notes: return entry.Notes;
+    }
+    return {};
+}
+
 BookSearch::Fold BookSearch::foldOf(char32_t character) const
 {
     QString folded;
@@ -229,11 +240,7 @@ std::optional<TextMatch> BookSearch::matchEntry(const PhoneBookStore &book, int 
     for (const EntryText text : order) {
         std::optional<std::pair<qsizetype, qsizetype>> found;
         if (entry.made) {
-            const PhoneEntry &made = *entry.made;
-            found = findInText(text == EntryText::Name     ? made.Name
-                               : text == EntryText::Phones ? made.Phones
-                               : text == EntryText::Address ? made.Address
-                                                            : made.Notes);
+            found = findInText(TextOf(*entry.made, text));
         } else {
             // The file stores the texts as name, address, notes, phones.
             constexpr std::array<int, 4> stored = {0, 3, 1, 2};

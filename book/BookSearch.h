@@ -12,6 +12,10 @@ class PhoneBookStore;
 // the main window from left to right.
 enum class EntryText { Name, Phones, Address, Notes };
 
+struct PhoneEntry;
+// The entry's text of that name.
+QString TextOf(const PhoneEntry &entry, EntryText text);
+
 // Where a search found its text: a text of one entry, and the characters matched there,
 // counted in UTF-16 code units of the text as decoded, line breaks as the book stores them.
 struct TextMatch

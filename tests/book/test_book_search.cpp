@@ -6,31 +6,6 @@
 
 namespace {
 
-// A book of one entry, loaded from a file (searched in its bytes) or made by the editor
-// (searched in Unicode); the two must find the same.
-PhoneBookStore loadedBook(const QVector<PhoneEntry> &entries)
-{
-    QVector<QVector<QByteArray>> stored;
-    for (const PhoneEntry &entry : entries)
-        stored.append({ansiBytes(entry.Name), ansiBytes(entry.Address), ansiBytes(entry.Notes), ansiBytes(entry.Phones)});
-    PhoneBookStore book;
-    QString problem;
-    if (!ParseBook(bookFileBytes(stored), book, &problem))
-        qFatal("the test book does not parse");
-    return book;
-}
-
-QString textOf(const PhoneEntry &entry, EntryText text)
-{
-    switch (text) {
-    case EntryText::Name: return entry.Name;
-    case EntryText::Phones: return entry.Phones;
-    case EntryText::Address: return entry.Address;
-    case EntryText::Notes: return entry.Notes;
-    }
-    return {};
-}
-
 const char *nameOf(EntryText text)
 {
     switch (text) {
@@ -100,7 +75,8 @@ private slots:
 
         const BookSearch search(what, matchCase);
         const bool storable = AnsiCodePage::canEncode(entry.Name + entry.Address + entry.Notes + entry.Phones);
-        PhoneBookStore loaded = loadedBook({entry});
+        PhoneBookStore loaded = bookOfLoadedEntries({entry});
+        // Loaded, it is searched in the file's bytes; made by the editor, in Unicode.
         PhoneBookStore made = bookOfNewEntries({entry});
         for (PhoneBookStore *book : {&made, &loaded}) {
             if (book == &loaded && !storable)
@@ -113,7 +89,7 @@ private slots:
             }
             QVERIFY2(found, qPrintable(form));
             QCOMPARE(nameOf(found->text), text);
-            QCOMPARE(textOf(entry, found->text).mid(found->from, found->length), matched);
+            QCOMPARE(TextOf(entry, found->text).mid(found->from, found->length), matched);
         }
     }
 
@@ -137,7 +113,7 @@ private slots:
         QFETCH(bool, backward);
         QFETCH(QList<int>, found);
 
-        const PhoneBookStore book = loadedBook({{QStringLiteral("Smith"), {}, {}, {}},
+        const PhoneBookStore book = bookOfLoadedEntries({{QStringLiteral("Smith"), {}, {}, {}},
                                                 {QStringLiteral("Jones"), {}, {}, {}},
                                                 {QStringLiteral("Brown"), {}, {}, {}},
                                                 {QStringLiteral("Jo"), {}, QStringLiteral("Smith's neighbour"), {}}});
@@ -156,7 +132,7 @@ private slots:
     {
         QVector<PhoneEntry> entries(100, PhoneEntry{QStringLiteral("Someone"), {}, {}, {}});
         entries[42].Notes = QStringLiteral("the needle");
-        const PhoneBookStore book = loadedBook(entries);
+        const PhoneBookStore book = bookOfLoadedEntries(entries);
         const BookSearch search(QStringLiteral("needle"), false);
         int next = 50, left = book.EntryCount(), steps = 0;
         std::optional<EntryMatch> match;
