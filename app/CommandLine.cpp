@@ -2,12 +2,15 @@
 
 #include "app/ContactCommands.h"
 #include "platform/OutputLine.h"
+#include "app/FindCommand.h"
+#include "app/PrintCommand.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
 
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -65,33 +68,39 @@ QString ReadCommandLine(int &argc, char **argv)
     arguments[0] = shortName.data();
     int count = argc;
     // A plain application: the windows' application would need a display even for --version.
-    const QCoreApplication application(count, arguments.data());
+    std::optional<QCoreApplication> application(std::in_place, count, arguments.data());
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("A phone and address book."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     // Qt's own options take one dash: -platform, not the letters p, l, a, ...
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption exportOption(QStringLiteral("export"), QStringLiteral("Writes the book's contacts to FILE and ends."),
+    const QCommandLineOption exportOption(QStringLiteral("export"),
+                                          QStringLiteral("Writes the book's contacts to FILE, or its phone list to a PDF, "
+                                                         "and ends."),
                                           QStringLiteral("FILE"));
     const QCommandLineOption format(QStringLiteral("format"),
-                                    QStringLiteral("The format of --export: vcard, google or outlook (by default .vcf gives "
-                                                   "vcard, any other extension google)."),
+                                    QStringLiteral("The format of --export: vcard, google, outlook or pdf (by default .vcf "
+                                                   "gives vcard, .pdf pdf, any other extension google)."),
                                     QStringLiteral("FORMAT"));
+    const QCommandLineOption findOption(QStringLiteral("find"),
+                                        QStringLiteral("Prints the name of each entry that holds TEXT, and the line that "
+                                                       "holds it; ends with 0 when any does, 1 when none."),
+                                        QStringLiteral("TEXT"));
     const QCommandLineOption importOption(QStringLiteral("import"),
                                           QStringLiteral("Adds the contacts of FILE (vCard or CSV) to the end of the book, "
                                                          "saves it and ends."),
                                           QStringLiteral("FILE"));
     const QCommandLineOption book(QStringLiteral("book"),
-                                  QStringLiteral("The book for --export and --import: a folder or its PhoneBook.dat (by "
-                                                 "default the one the program opens)."),
+                                  QStringLiteral("The book for --export, --import and --find: a folder or its PhoneBook.dat "
+                                                 "(by default the one the program opens)."),
                                   QStringLiteral("PATH"));
     const QCommandLineOption unstorable(QStringLiteral("unstorable"),
                                         QStringLiteral("What --import does with characters that the book's file cannot "
                                                        "store: refuse (the default: nothing is imported), nearest (the "
                                                        "nearest letters, \"Ł\" as \"L\") or question-mark (\"?\")."),
                                         QStringLiteral("CHOICE"));
-    parser.addOptions({exportOption, format, importOption, book, unstorable});
+    parser.addOptions({exportOption, format, importOption, findOption, book, unstorable});
     passQtOptionsThrough(parser);
     if (!parser.parse(QCoreApplication::arguments()))
         ExitWithError(parser.errorText());
@@ -102,8 +111,21 @@ QString ReadCommandLine(int &argc, char **argv)
     const QStringList positional = parser.positionalArguments();
     if (!positional.isEmpty())
         ExitWithError(QStringLiteral("Unexpected argument '%1'; the program takes none.").arg(positional.first()));
-    if (parser.isSet(exportOption) && parser.isSet(importOption))
-        ExitWithError(QStringLiteral("--export and --import cannot be given together."));
+    if (int(parser.isSet(exportOption)) + int(parser.isSet(importOption)) + int(parser.isSet(findOption)) > 1)
+        ExitWithError(QStringLiteral("Only one of --export, --import and --find can be given."));
+    if (parser.isSet(findOption)) {
+        if (parser.isSet(format))
+            ExitWithError(QStringLiteral("--format goes with --export."));
+        std::exit(RunFindCommand(parser.value(findOption), parser.value(book)));
+    }
+    const QString exportFile = parser.value(exportOption);
+    if (parser.isSet(exportOption)
+        && (parser.value(format) == QLatin1String("pdf")
+            || (!parser.isSet(format) && QFileInfo(exportFile).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0))) {
+        const QString bookArgument = parser.value(book);
+        application.reset(); // the PDF needs an application that draws
+        std::exit(ExportPhoneListPdf(exportFile, bookArgument, shortName.constData()));
+    }
     if (parser.isSet(exportOption) || parser.isSet(importOption)) {
         if (parser.isSet(format) && parser.isSet(importOption))
             ExitWithError(QStringLiteral("--format goes with --export; an import finds the format in the file."));
@@ -120,6 +142,7 @@ QString ReadCommandLine(int &argc, char **argv)
     if (parser.isSet(unstorable))
         ExitWithError(QStringLiteral("--unstorable goes with --import."));
     if (parser.isSet(format) || parser.isSet(book))
-        ExitWithError(QStringLiteral("--%1 goes with --export or --import.").arg(parser.isSet(format) ? "format" : "book"));
+        ExitWithError(parser.isSet(format) ? QStringLiteral("--format goes with --export.")
+                                           : QStringLiteral("--book goes with --export, --import or --find."));
     return parser.value(QStringLiteral("platform"));
 }

@@ -1,5 +1,6 @@
 #include "app/ContactCommands.h"
 
+#include "app/BookArgument.h"
 #include "app/CommandLine.h"
 #include "book/BookFile.h"
 #include "book/BookFormat.h"
@@ -12,37 +13,6 @@
 #include <QFileInfo>
 
 namespace {
-
-// The folders of the book that --book names: the folder itself, or the one that holds the
-// PhoneBook.dat it names; without --book, the window's.
-BookFolders bookFoldersOf(const QString &book)
-{
-    if (book.isEmpty())
-        return Platform().BookLocation();
-    const QFileInfo path(book);
-    if (path.isDir())
-        return {path.absoluteFilePath(), path.absoluteFilePath()};
-    if (path.fileName().compare(BookFileName, Qt::CaseInsensitive) == 0)
-        return {path.absolutePath(), path.absolutePath()};
-    ExitWithError(QStringLiteral("--book names a folder or its %1, not %2.").arg(BookFileName, QDir::toNativeSeparators(book)));
-}
-
-PhoneBookStore loadedBook(const QString &directory)
-{
-    PhoneBookStore book;
-    // A folder without a book has a new one, which nothing here writes unless an import adds
-    // to it: the command leaves no file behind but the one it was asked for.
-    const QFileInfo file(QDir(directory).filePath(BookFileName));
-    if (!file.exists() && !file.isSymLink()) {
-        QString problem;
-        ParseBook(QByteArray(), book, &problem); // an empty file is a new book
-        return book;
-    }
-    const BookFileResult read = LoadBook(book, directory);
-    if (!read.ok())
-        ExitWithError(read.error);
-    return book;
-}
 
 void say(const QString &sentence)
 {
@@ -94,8 +64,8 @@ int exportContacts(const ContactCommand &command, const BookFolders &folders)
     else if (command.format == QLatin1String("outlook"))
         format = ExchangeFormat::OutlookCsv;
     else if (!command.format.isEmpty())
-        ExitWithError(QStringLiteral("Unknown format '%1'; --format takes vcard, google or outlook.").arg(command.format));
-    const PhoneBookStore book = loadedBook(folders.readFrom);
+        ExitWithError(QStringLiteral("Unknown format '%1'; --format takes vcard, google, outlook or pdf.").arg(command.format));
+    const PhoneBookStore book = LoadedBook(folders.readFrom);
     const ExportedContacts exported = ExportContacts(book, format);
     const QString problem = WriteExportFile(command.file, exported.bytes);
     if (!problem.isEmpty())
@@ -107,7 +77,7 @@ int exportContacts(const ContactCommand &command, const BookFolders &folders)
 int importContacts(const ContactCommand &command, const BookFolders &folders)
 {
     const UnstorableCharacters how = unstorableChoice(command.unstorable);
-    PhoneBookStore book = loadedBook(folders.readFrom);
+    PhoneBookStore book = LoadedBook(folders.readFrom);
     ImportPlan plan = PlanImport(command.file, book);
     if (!plan.error.isEmpty())
         ExitWithError(plan.error);
@@ -144,7 +114,7 @@ int importContacts(const ContactCommand &command, const BookFolders &folders)
 
 int RunContactCommand(const ContactCommand &command)
 {
-    const BookFolders folders = bookFoldersOf(command.book);
+    const BookFolders folders = BookFoldersOf(command.book);
     return command.kind == ContactCommand::Kind::Export ? exportContacts(command, folders)
                                                         : importContacts(command, folders);
 }

@@ -1,6 +1,7 @@
 #include "Measure.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <algorithm>
 #include <cstdio>
@@ -44,4 +45,14 @@ bool report(const char *what, Pair pair, const char *limitName, double allowedRa
                 pair.limit, ratio, allowedRatio, within ? "ok" : "OVER LIMIT");
     std::fflush(stdout);
     return within;
+}
+
+long peakMemoryKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    status.open(QIODevice::ReadOnly);
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
 }

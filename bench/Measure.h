@@ -21,3 +21,6 @@ Pair bestOfPair(int runs, const std::function<void()> &setUp, const std::functio
 
 // Prints the pair and its ratio; false when the ratio is over allowedRatio.
 bool report(const char *what, Pair pair, const char *limitName, double allowedRatio);
+
+// The process's peak resident memory so far (Linux's VmHWM), in KiB; -1 where unknown.
+long peakMemoryKiB();

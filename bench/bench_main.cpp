@@ -2,6 +2,7 @@
 // on a full book, and prints each as a ratio. Run by scripts/bench.sh; not part of the tests.
 
 #include "ContactsBench.h"
+#include "FindPrintBench.h"
 #include "Measure.h"
 #include "SampleBook.h"
 
@@ -52,16 +53,6 @@ private:
 void record(const char *what, double milliseconds, const char *how)
 {
     std::printf("%-16s %9.2f ms   (%s)\n", what, milliseconds, how);
-}
-
-long peakMemoryKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    status.open(QIODevice::ReadOnly);
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
 }
 
 qint64 monotonicNanoseconds()
@@ -190,6 +181,12 @@ int main(int argc, char *argv[])
         return MeasureImportPeak(QString::fromLocal8Bit(argv[2]));
     if (argc == 4 && QByteArray(argv[1]) == "--export-peak")
         return MeasureExportPeak(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    if (argc == 3 && QByteArray(argv[1]) == "--pdf-peak")
+        return MeasurePdfPeak(QByteArray(argv[2]).toInt());
+    if (argc == 2 && QByteArray(argv[1]) == "--find-print") { // the rows of Find and the PDF alone
+        QCoreApplication app(argc, argv);
+        return BenchFindAndPrint(QCoreApplication::applicationFilePath()) ? 0 : 1;
+    }
     if (argc == 2 && QByteArray(argv[1]) == "--contacts") { // the contacts' rows alone
         QCoreApplication app(argc, argv);
         return BenchContacts(QCoreApplication::applicationFilePath()) ? 0 : 1;
@@ -334,5 +331,7 @@ int main(int argc, char *argv[])
 
     std::printf("\n");
     allWithin &= BenchContacts(QCoreApplication::applicationFilePath());
+    std::printf("\n");
+    allWithin &= BenchFindAndPrint(QCoreApplication::applicationFilePath());
     return allWithin ? 0 : 1;
 }

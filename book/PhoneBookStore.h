@@ -83,6 +83,7 @@ private:
     friend std::optional<QByteArray> SerialiseBook(const PhoneBookStore &book, QString *problem,
                                                    AnsiCodePage::CodePage codePage);
     friend QVector<int> EntriesWithUnstorableCharacters(const PhoneBookStore &book);
+    friend class BookSearch; // reads loaded entries in the file's own bytes
 
     // One entry: a record of bytes_, or the editor's texts.
     struct Entry

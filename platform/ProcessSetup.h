@@ -17,6 +17,11 @@ void LetFileErrorsReachTheProgram();
 // if any.
 QString MissingDisplay(const QString &platform);
 
+// The Qt platform on which the program draws what it shows nobody, a PDF from the command
+// line: one that needs no display where a session may have none (offscreen), and on
+// Windows, which every session has, Windows' own unless QT_QPA_PLATFORM names another.
+QString PlatformForDrawingOnly();
+
 // Lets the program's lines on standard output and standard error reach the console that
 // started it. A Windows GUI program has none of its own, so it writes to the console of the
 // command prompt it was started from, unless its output goes elsewhere already (a file, a

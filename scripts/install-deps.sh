@@ -8,9 +8,11 @@ set -euo pipefail
 # data in the tests; dpkg-dev and file let cpack work out the Debian package's dependencies;
 # python3-vobject and python3's csv module read the vCard and CSV exports in the tests, apart
 # from Tavorine's own readers; dosfstools and fusefat put a FAT file system, as on a USB
-# stick, under the book's tests.
+# stick, under the book's tests; poppler-utils' pdftotext, pdfinfo and pdffonts read the
+# printed phone list back.
 packages=(cmake g++ make qt6-base-dev qt6-svg-dev fonts-liberation fontconfig
-          desktop-file-utils appstream dpkg-dev file python3 python3-vobject dosfstools fusefat "$@")
+          desktop-file-utils appstream dpkg-dev file python3 python3-vobject dosfstools fusefat
+          poppler-utils "$@")
 
 missing=()
 for package in "${packages[@]}"; do

@@ -101,6 +101,19 @@ inline QVector<PhoneEntry> entriesOf(const PhoneBookStore &book)
     return entries;
 }
 
+// A book read from a file that holds these entries, as the file's bytes in the code page.
+inline PhoneBookStore bookOfLoadedEntries(const QVector<PhoneEntry> &entries)
+{
+    QVector<QVector<QByteArray>> stored;
+    for (const PhoneEntry &entry : entries)
+        stored.append({ansiBytes(entry.Name), ansiBytes(entry.Address), ansiBytes(entry.Notes), ansiBytes(entry.Phones)});
+    PhoneBookStore book;
+    QString problem;
+    if (!ParseBook(bookFileBytes(stored), book, &problem))
+        qFatal("the test book does not parse");
+    return book;
+}
+
 // A loaded book that holds just these entries, made as the editor makes them: in Unicode,
 // to be encoded when the book is saved. Its LastIndex is set.
 inline PhoneBookStore bookOfNewEntries(const QVector<PhoneEntry> &entries)

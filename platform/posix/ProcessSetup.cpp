@@ -19,6 +19,11 @@ void LetFileErrorsReachTheProgram()
     std::signal(SIGXFSZ, SIG_IGN); // the write then fails with EFBIG
 }
 
+QString PlatformForDrawingOnly()
+{
+    return QStringLiteral("offscreen");
+}
+
 QString MissingDisplay(const QString &platform)
 {
     const QString asked = platform.isEmpty() ? qEnvironmentVariable("QT_QPA_PLATFORM") : platform;

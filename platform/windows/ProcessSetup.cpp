@@ -15,6 +15,13 @@ QString MissingDisplay(const QString &)
     return {};
 }
 
+QString PlatformForDrawingOnly()
+{
+    // Unless the environment asks for another, as the tests under Wine ask for offscreen.
+    const QString asked = qEnvironmentVariable("QT_QPA_PLATFORM");
+    return asked.isEmpty() ? QStringLiteral("windows") : asked;
+}
+
 void ReachStartingConsole()
 {
     const auto missing = [](DWORD which) {

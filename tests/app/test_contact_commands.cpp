@@ -2,6 +2,7 @@
 // no display, its one line of output read back.
 
 #include "BookFixture.h"
+#include "ProgramRun.h"
 
 #include "book/BookFormat.h"
 
@@ -11,38 +12,6 @@
 #include <QtTest>
 
 namespace {
-
-struct Run
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-QString programPath()
-{
-#ifdef Q_OS_WIN
-    return QCoreApplication::applicationDirPath() + "/Tavorine.exe";
-#else
-    return QCoreApplication::applicationDirPath() + "/tavorine";
-#endif
-}
-
-Run runProgram(const QStringList &arguments, const QString &folder)
-{
-    QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        environment.remove(QString::fromLatin1(name)); // no display is needed
-    program.setProcessEnvironment(environment);
-    program.setWorkingDirectory(folder);
-    program.start(programPath(), arguments);
-    if (!program.waitForFinished(120000))
-        qFatal("the program did not end");
-    return {program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1,
-            QString::fromLocal8Bit(program.readAllStandardOutput()).replace("\r\n", "\n"),
-            QString::fromLocal8Bit(program.readAllStandardError()).replace("\r\n", "\n")};
-}
 
 QVector<PhoneEntry> entriesOfFile(const QByteArray &bytes)
 {
@@ -147,12 +116,12 @@ private slots:
         QTest::newRow("missing file") << QStringList{"--import", "none.vcf"} << QByteArray() << "none.vcf does not exist.";
         QTest::newRow("a folder") << QStringList{"--import", "."} << QByteArray() << ". is a folder, not a contacts file.";
         QTest::newRow("unknown format") << QStringList{"--export", "x.vcf", "--format", "ldif"} << QByteArray()
-                                        << "Unknown format 'ldif'; --format takes vcard, google or outlook.";
+                                        << "Unknown format 'ldif'; --format takes vcard, google, outlook or pdf.";
         QTest::newRow("--format with --import") << QStringList{"--import", "in.txt", "--format", "vcard"}
                                                 << QByteArray("") << "--format goes with --export; an import finds the format in the file.";
         QTest::newRow("both") << QStringList{"--import", "a", "--export", "b"} << QByteArray()
-                              << "--export and --import cannot be given together.";
-        QTest::newRow("--book alone") << QStringList{"--book", "."} << QByteArray() << "--book goes with --export or --import.";
+                              << "Only one of --export, --import and --find can be given.";
+        QTest::newRow("--book alone") << QStringList{"--book", "."} << QByteArray() << "--book goes with --export, --import or --find.";
     }
     void failures()
     {

@@ -14,16 +14,10 @@ PhoneEntry entryOf(const QString &name, int i)
 // A book as loaded from a file that holds entries of these names, with their texts numbered.
 PhoneBookStore bookOf(const QStringList &names)
 {
-    QVector<QVector<QByteArray>> entries;
-    for (int i = 0; i < names.size(); ++i) {
-        const PhoneEntry entry = entryOf(names[i], i);
-        entries.append({ansiBytes(entry.Name), ansiBytes(entry.Address), ansiBytes(entry.Notes), ansiBytes(entry.Phones)});
-    }
-    PhoneBookStore book;
-    QString problem;
-    if (!ParseBook(bookFileBytes(entries), book, &problem))
-        qFatal("the test book does not parse");
-    return book;
+    QVector<PhoneEntry> entries;
+    for (int i = 0; i < names.size(); ++i)
+        entries.append(entryOf(names[i], i));
+    return bookOfLoadedEntries(entries);
 }
 
 QStringList namesOf(const PhoneBookStore &book)

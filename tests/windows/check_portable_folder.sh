@@ -12,7 +12,7 @@ fail() {
     failures=$((failures + 1))
 }
 
-for file in Tavorine.exe winhelp.exe Tavorine.hlp LICENSE.txt \
+for file in Tavorine.exe winhelp.exe Tavorine.hlp LICENSE.txt Qt6PrintSupport.dll \
             platforms/qwindows.dll styles/qwindowsvistastyle.dll imageformats/qsvg.dll iconengines/qsvgicon.dll \
             licences/README.txt licences/Qt/qtbase/LGPL-3.0-only.txt licences/Qt/qtsvg/LGPL-3.0-only.txt \
             licences/Qt/3rdparty/zlib/LICENSE licences/GCC/copyright.txt licences/GCC/GPL-3.txt \
@@ -34,7 +34,7 @@ done
 system_dlls=(advapi32.dll authz.dll comctl32.dll comdlg32.dll d3d9.dll d3d11.dll dwmapi.dll dwrite.dll
               dxgi.dll gdi32.dll imm32.dll kernel32.dll mpr.dll msvcrt.dll netapi32.dll ole32.dll
               oleaut32.dll shcore.dll shell32.dll shlwapi.dll user32.dll userenv.dll uxtheme.dll
-              version.dll winmm.dll ws2_32.dll wtsapi32.dll)
+              version.dll winmm.dll winspool.drv ws2_32.dll wtsapi32.dll)
 system_dlls=" ${system_dlls[*]} "
 shipped=" $(find "$folder" -maxdepth 1 -iname '*.dll' -printf '%f\n' | tr '[:upper:]' '[:lower:]' | tr '\n' ' ') "
 while IFS= read -r -d '' binary; do

@@ -154,6 +154,7 @@ void frmPhone::buildMenus()
         const char *name;
         QString caption;
         std::function<void()> command;
+        QKeySequence shortcut = {};
     };
     const auto addMenu = [this](const char *name, const QString &caption, const QList<Item> &items) {
         QMenu *menu = menuBar()->addMenu(caption);
@@ -161,6 +162,7 @@ void frmPhone::buildMenus()
         for (const Item &item : items) {
             QAction *action = menu->addAction(item.caption);
             action->setObjectName(QString::fromLatin1(item.name));
+            action->setShortcut(item.shortcut);
             connect(action, &QAction::triggered, this, item.command);
         }
     };
@@ -171,13 +173,23 @@ void frmPhone::buildMenus()
              {"mnuFileSort", QStringLiteral("S&ort"), [this] { Sort(); }},
              {"mnuFileDelete", QStringLiteral("&Delete"), [this] { Delete(); }},
              {"mnuFileImport", QStringLiteral("&Import..."), [this] { Import(); }},
-             {"mnuFileExport", QStringLiteral("E&xport..."), [this] { Export(); }}});
+             {"mnuFileExport", QStringLiteral("E&xport..."), [this] { Export(); }},
+             {"mnuFileFind", QStringLiteral("&Find..."), [this] { ShowFind(); }, QKeySequence(Qt::CTRL | Qt::Key_F)},
+             {"mnuFilePrint", QStringLiteral("&Print..."), [this] { Print(); }, QKeySequence(Qt::CTRL | Qt::Key_P)}});
     addMenu("mnuInternet", QStringLiteral("Internet Access"),
             {{"mnuInternetYellow", QStringLiteral("&Yellow Pages"), [this] { OpenYellowPages(); }},
              {"mnuInternetPost", QStringLiteral("&Post Office"), [this] { OpenPostOffice(); }}});
     addMenu("mnuHelp", QStringLiteral("Help"),
             {{"mnuHelpHelp", QStringLiteral("&Help"), [this] { ShowHelp(); }},
              {"mnuHelpAbout", QStringLiteral("&About"), [this] { ShowAbout(); }}});
+
+    // F3 goes on with the last search from anywhere in the window, as in every program that
+    // finds; the menu keeps to its items.
+    auto *findNext = new QAction(this);
+    findNext->setObjectName(QStringLiteral("actFindNext"));
+    findNext->setShortcut(QKeySequence(Qt::Key_F3));
+    connect(findNext, &QAction::triggered, this, &frmPhone::FindNext);
+    addAction(findNext);
 }
 
 void frmPhone::LoadStep(const BookFolders &folders)

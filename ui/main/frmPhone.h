@@ -3,6 +3,8 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <memory>
+
 struct BookFolders;
 class MultiLineTextBox;
 class NameList;
@@ -16,6 +18,8 @@ class TabControl;
 class frmNewName;
 class frmSplashPhoneBook;
 enum class UnstorableCharacters;
+class FindDialog;
+struct EntryMatch;
 
 // The main window: the list of names and, for the selected name, the entry's texts on three
 // tab pages. It only displays; entries change through the editor and the commands below.
@@ -42,6 +46,9 @@ public:
     bool Save(); // false when nothing was written; the user has been told why or chose so
     void Import(); // contacts from a vCard or CSV file, as new entries at the end
     void Export(); // the book as it stands here, to a vCard or CSV file
+    void ShowFind(); // the Find box, beside the window
+    void FindNext(); // the next entry that holds the Find box's text; the box itself when nothing was asked yet
+    void Print();    // the phone list or the selected entry, in a print preview
     void OpenEditor(const QString &editMode);
     void ShowAbout();
     void ShowHelp();
@@ -78,6 +85,8 @@ private:
     UnstorableCharacters askHowToStoreUnstorable(const QStringList &entries);
     QString changedOnDiskQuestion(bool removed) const;
     void takeBookAsWritten();
+    void searchOn(int run); // one step of the search that FindNext started as run
+    void showMatch(const EntryMatch &found);
 
     PhoneBookStore &book_;
     Platform &platform_;
@@ -86,4 +95,8 @@ private:
     bool savedHere_ = false; // this window has written the book since it was read
     QPointer<frmNewName> editor_;
     QPointer<frmSplashPhoneBook> about_;
+    QPointer<FindDialog> find_;
+    struct Search;
+    std::shared_ptr<Search> search_; // the search under way, if any
+    int searchRuns_ = 0;
 };

@@ -157,12 +157,14 @@ private slots:
         for (QAction *menu : app.window->menuBar()->actions()) {
             QStringList items;
             for (QAction *item : menu->menu()->actions())
-                items.append(item->objectName() + '=' + item->text());
+                items.append(item->objectName() + '=' + item->text()
+                             + (item->shortcut().isEmpty() ? QString() : " (" + item->shortcut().toString() + ')'));
             menus.append(menu->menu()->objectName() + '=' + menu->text() + ": " + items.join(", "));
         }
         QCOMPARE(menus, (QStringList{
                             "mnuFile=&File: mnuFileNew=&New, mnuFileSave=&Save, mnuFileEdit=&Edit, mnuFileSort=S&ort, "
-                            "mnuFileDelete=&Delete, mnuFileImport=&Import..., mnuFileExport=E&xport...",
+                            "mnuFileDelete=&Delete, mnuFileImport=&Import..., mnuFileExport=E&xport..., "
+                            "mnuFileFind=&Find... (Ctrl+F), mnuFilePrint=&Print... (Ctrl+P)",
                             "mnuInternet=Internet Access: mnuInternetYellow=&Yellow Pages, mnuInternetPost=&Post Office",
                             "mnuHelp=Help: mnuHelpHelp=&Help, mnuHelpAbout=&About"}));
     }
