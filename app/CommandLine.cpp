@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 
 #include "app/ContactCommands.h"
+#include "app/SyncCommand.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -38,6 +39,12 @@ void ExitWithError(const QString &sentence)
     std::exit(EXIT_FAILURE);
 }
 
+void PrintLine(const QString &sentence)
+{
+    std::printf("%s\n", qPrintable(sentence));
+    std::fflush(stdout);
+}
+
 QString ReadCommandLine(int &argc, char **argv)
 {
     programName = QFileInfo(QFile::decodeName(argv[0])).fileName();
@@ -65,10 +72,20 @@ QString ReadCommandLine(int &argc, char **argv)
                                                          "saves it and ends."),
                                           QStringLiteral("FILE"));
     const QCommandLineOption book(QStringLiteral("book"),
-                                  QStringLiteral("The book for --export and --import: a folder or its PhoneBook.dat (by "
+                                  QStringLiteral("The book for --export, --import and --sync: a folder or its PhoneBook.dat (by "
                                                  "default the one the program opens)."),
                                   QStringLiteral("PATH"));
-    parser.addOptions({exportOption, format, importOption, book});
+    const QCommandLineOption syncOption(QStringLiteral("sync"),
+                                        QStringLiteral("Syncs the book with its CardDAV address book both ways, saves it and "
+                                                       "ends. With a URL (a server or an address book) and --user it sets "
+                                                       "the book up for syncing; without, it syncs as set up."));
+    const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("The user name for --sync."), QStringLiteral("NAME"));
+    const QCommandLineOption passwordCommand(
+        QStringLiteral("password-command"),
+        QStringLiteral("A command whose first line of output is the password for --sync."), QStringLiteral("CMD"));
+    parser.addOptions({exportOption, format, importOption, syncOption, user, passwordCommand, book});
+    parser.addPositionalArgument(QStringLiteral("URL"), QStringLiteral("With --sync: the server or address book."),
+                                 QStringLiteral("[URL]"));
     passQtOptionsThrough(parser);
     if (!parser.parse(QCoreApplication::arguments()))
         ExitWithError(parser.errorText());
@@ -77,6 +94,21 @@ QString ReadCommandLine(int &argc, char **argv)
     if (parser.isSet(version))
         parser.showVersion();
     const QStringList positional = parser.positionalArguments();
+    if (parser.isSet(syncOption)) {
+        if (parser.isSet(exportOption) || parser.isSet(importOption) || parser.isSet(format))
+            ExitWithError(QStringLiteral("--sync cannot be given with --export, --import or --format."));
+        if (positional.size() > 1)
+            ExitWithError(QStringLiteral("Unexpected argument '%1'; --sync takes one URL.").arg(positional[1]));
+        SyncCommand command;
+        command.url = positional.value(0);
+        command.user = parser.value(user);
+        command.userGiven = parser.isSet(user);
+        command.passwordCommand = parser.value(passwordCommand);
+        command.book = parser.value(book);
+        std::exit(RunSyncCommand(command));
+    }
+    if (parser.isSet(user) || parser.isSet(passwordCommand))
+        ExitWithError(QStringLiteral("--%1 goes with --sync.").arg(parser.isSet(user) ? "user" : "password-command"));
     if (!positional.isEmpty())
         ExitWithError(QStringLiteral("Unexpected argument '%1'; the program takes none.").arg(positional.first()));
     if (parser.isSet(exportOption) && parser.isSet(importOption))
@@ -92,6 +124,7 @@ QString ReadCommandLine(int &argc, char **argv)
         std::exit(RunContactCommand(command));
     }
     if (parser.isSet(format) || parser.isSet(book))
-        ExitWithError(QStringLiteral("--%1 goes with --export or --import.").arg(parser.isSet(format) ? "format" : "book"));
+        ExitWithError(parser.isSet(format) ? QStringLiteral("--format goes with --export.")
+                                           : QStringLiteral("--book goes with --export, --import or --sync."));
     return parser.value(QStringLiteral("platform"));
 }

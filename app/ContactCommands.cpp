@@ -9,13 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <cstdio>
-
-namespace {
-
-// The folders of the book that --book names: the folder itself, or the one that holds the
-// PhoneBook.dat it names; without --book, the window's.
-BookFolders bookFoldersOf(const QString &book)
+BookFolders CommandBookFolders(const QString &book)
 {
     if (book.isEmpty())
         return Platform().BookLocation();
@@ -27,7 +21,7 @@ BookFolders bookFoldersOf(const QString &book)
     ExitWithError(QStringLiteral("--book names a folder or its %1, not %2.").arg(BookFileName, QDir::toNativeSeparators(book)));
 }
 
-PhoneBookStore loadedBook(const QString &directory)
+PhoneBookStore LoadCommandBook(const QString &directory)
 {
     PhoneBookStore book;
     // Reading the book makes its folder the current one; the file named on the command line
@@ -40,11 +34,7 @@ PhoneBookStore loadedBook(const QString &directory)
     return book;
 }
 
-void say(const QString &sentence)
-{
-    std::printf("%s\n", qPrintable(sentence));
-    std::fflush(stdout);
-}
+namespace {
 
 int exportContacts(const ContactCommand &command, const BookFolders &folders)
 {
@@ -57,18 +47,18 @@ int exportContacts(const ContactCommand &command, const BookFolders &folders)
         format = ExchangeFormat::OutlookCsv;
     else if (!command.format.isEmpty())
         ExitWithError(QStringLiteral("Unknown format '%1'; --format takes vcard, google or outlook.").arg(command.format));
-    const PhoneBookStore book = loadedBook(folders.readFrom);
+    const PhoneBookStore book = LoadCommandBook(folders.readFrom);
     const ExportedContacts exported = ExportContacts(book, format);
     const QString problem = WriteExportFile(command.file, exported.bytes);
     if (!problem.isEmpty())
         ExitWithError(problem);
-    say(ExportReport(exported, command.file));
+    PrintLine(ExportReport(exported, command.file));
     return 0;
 }
 
 int importContacts(const ContactCommand &command, const BookFolders &folders)
 {
-    PhoneBookStore book = loadedBook(folders.readFrom);
+    PhoneBookStore book = LoadCommandBook(folders.readFrom);
     const ImportPlan plan = PlanImport(command.file, book);
     if (!plan.error.isEmpty())
         ExitWithError(plan.error);
@@ -81,7 +71,7 @@ int importContacts(const ContactCommand &command, const BookFolders &folders)
                                name));
     }
     if (plan.entries.empty()) {
-        say(ImportReport(plan, command.file));
+        PrintLine(ImportReport(plan, command.file));
         return 0;
     }
     ApplyImport(book, plan);
@@ -92,9 +82,9 @@ int importContacts(const ContactCommand &command, const BookFolders &folders)
                                      "nothing was imported."));
     if (!saved.saved())
         ExitWithError(saved.error);
-    say(ImportReport(plan, command.file));
+    PrintLine(ImportReport(plan, command.file));
     if (!saved.ok())
-        say(saved.error); // saved, but not confirmed on the disk
+        PrintLine(saved.error); // saved, but not confirmed on the disk
     return 0;
 }
 
@@ -102,7 +92,7 @@ int importContacts(const ContactCommand &command, const BookFolders &folders)
 
 int RunContactCommand(const ContactCommand &command)
 {
-    const BookFolders folders = bookFoldersOf(command.book);
+    const BookFolders folders = CommandBookFolders(command.book);
     return command.kind == ContactCommand::Kind::Export ? exportContacts(command, folders)
                                                         : importContacts(command, folders);
 }

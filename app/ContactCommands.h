@@ -1,5 +1,8 @@
 #pragma once
 
+#include "book/PhoneBookStore.h"
+#include "platform/BookLocation.h"
+
 #include <QString>
 
 // The command line's way of moving contacts in and out, for scripts and for many books at
@@ -18,3 +21,11 @@ struct ContactCommand
 };
 
 int RunContactCommand(const ContactCommand &command);
+
+// The folders of the book that --book names (a folder, or the PhoneBook.dat in it); without
+// --book, the window's. Ends the program with an error line for any other path.
+BookFolders CommandBookFolders(const QString &book);
+
+// The book read from directory, the current folder left as it was; ends the program with an
+// error line when it cannot be read.
+PhoneBookStore LoadCommandBook(const QString &directory);

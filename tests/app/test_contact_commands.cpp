@@ -148,7 +148,7 @@ private slots:
                                                 << QByteArray("") << "--format goes with --export; an import finds the format in the file.";
         QTest::newRow("both") << QStringList{"--import", "a", "--export", "b"} << QByteArray()
                               << "--export and --import cannot be given together.";
-        QTest::newRow("--book alone") << QStringList{"--book", "."} << QByteArray() << "--book goes with --export or --import.";
+        QTest::newRow("--book alone") << QStringList{"--book", "."} << QByteArray() << "--book goes with --export, --import or --sync.";
     }
     void failures()
     {
