@@ -17,8 +17,9 @@ namespace {
 
 // Cards asked for in one multiget: a bounded response, few round trips.
 constexpr int FetchBatch = 100;
-// Rounds of listing and comparing again after the server changed a card under a request.
-constexpr int MaxRounds = 3;
+// Rounds of listing and comparing again after the sync's own requests, or after the server
+// changed a card under one.
+constexpr int MaxRounds = 4;
 
 // A card read from the server.
 struct ServerCard
@@ -47,6 +48,8 @@ public:
     // False when the sync stopped (report_.error) or must list and compare again (changedUnderUs()).
     bool run();
     bool changedUnderUs() const { return changedUnderUs_; }
+    // The round sent changes: one more round lists the address book after them.
+    bool wroteToServer() const { return wroteToServer_; }
 
 private:
     bool listServer();
@@ -69,6 +72,7 @@ private:
     const SyncHooks &hooks_;
     SyncReport &report_;
     bool changedUnderUs_ = false;
+    bool wroteToServer_ = false;
 
     CardListing listing_;
     QHash<QString, QByteArray> onServer_;  // href -> etag, now
@@ -457,9 +461,15 @@ bool SyncRound::run()
         if (entryOf_[i] >= 0)
             state_.cards[i].position = entryOf_[i];
     }
+    // A token from before the sync's own requests would hide from the next listing a card
+    // that the sync made and another client then removed: once the sync writes, it lists
+    // whole again, and keeps only a token from a listing after which it wrote nothing.
+    const bool writes = !uploads_.empty() || !deletions_.empty();
+    if (writes)
+        state_.syncToken.clear();
     if (!saveState() || !sendToServer())
         return false;
-    if (!changedUnderUs_)
+    if (!writes && !changedUnderUs_)
         state_.syncToken = listing_.syncToken;
     if (!saveState())
         return false;
@@ -469,6 +479,7 @@ bool SyncRound::run()
             kept.cards.push_back(std::move(state_.cards[i]));
     }
     state_.cards = std::move(kept.cards);
+    wroteToServer_ = writes;
     return !changedUnderUs_;
 }
 
@@ -486,10 +497,11 @@ SyncReport SyncBook(PhoneBookStore &book, SyncState &state, AddressBookServer &s
     SyncReport report;
     for (int round = 1; round <= MaxRounds; ++round) {
         SyncRound sync(book, state, server, hooks, report);
-        if (sync.run() || !report.ok())
+        const bool settled = sync.run();
+        if (!report.ok() || (settled && !sync.wroteToServer()))
             return report;
+        report.leftForNextSync = sync.changedUnderUs();
     }
-    report.leftForNextSync = true;
     return report;
 }
 

@@ -22,6 +22,8 @@ class PhoneBookStore;
 //   the entry and the card are paired, not duplicated.
 // - A card changed on the server after it was listed (412) is never overwritten: the sync
 //   lists and compares again, a few rounds at most, and otherwise leaves it to the next.
+// - A sync token (RFC 6578) is kept only from a listing after which the sync wrote nothing,
+//   so that the next listing misses no change another client made meanwhile.
 //
 // The book's changes are saved first, then the state; each request to the server is
 // recorded in the state as it is answered, written in batches. A sync stopped anywhere

@@ -32,11 +32,27 @@ public:
         cards[href] = {QByteArray::number(++version_), bytes};
     }
 
-    bool list(const QByteArray &, CardListing &listing, QString &) override
+    // Lists as sync-collection does: with a token it knows, what changed since it was given.
+    bool list(const QByteArray &syncToken, CardListing &listing, QString &) override
     {
         listing = {};
+        QMap<QString, QByteArray> now;
         for (auto it = cards.cbegin(); it != cards.cend(); ++it)
-            listing.changed.push_back({it.key(), it->etag});
+            now.insert(it.key(), it->etag);
+        const auto then = snapshots_.constFind(syncToken);
+        listing.complete = then == snapshots_.constEnd();
+        for (auto it = now.cbegin(); it != now.cend(); ++it) {
+            if (listing.complete || then->value(it.key()) != it.value())
+                listing.changed.push_back({it.key(), it.value()});
+        }
+        if (!listing.complete) {
+            for (auto it = then->cbegin(); it != then->cend(); ++it) {
+                if (!now.contains(it.key()))
+                    listing.removed.append(it.key());
+            }
+        }
+        listing.syncToken = QByteArray::number(snapshots_.size() + 1);
+        snapshots_.insert(listing.syncToken, now);
         return true;
     }
 
@@ -91,4 +107,5 @@ private:
     }
 
     int version_ = 0;
+    QMap<QByteArray, QMap<QString, QByteArray>> snapshots_; // each token's cards and ETags
 };
