@@ -88,7 +88,7 @@ DavConnection::Response DavConnection::send(const QByteArray &method, const QUrl
     deadline.start(timeoutMs * 10);
     if (!reply->isFinished())
         loop.exec();
-    if (response.error.isEmpty())
+    if (response.error.isEmpty() && reply->isOpen())
         readPiece();
     response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     response.etag = reply->rawHeader("ETag");

@@ -70,7 +70,9 @@ struct SyncSides
             disk.push_back(book.EntryAt(i));
     }
 
-    SyncReport sync()
+    SyncReport sync() { return syncWith(server); }
+
+    SyncReport syncWith(AddressBookServer &other)
     {
         load();
         SyncState running = state;
@@ -88,7 +90,7 @@ struct SyncSides
             return QString();
         };
         hooks.now = []() { return QDateTime(QDate(2026, 5, 17), QTime(9, 30), Qt::UTC); };
-        return SyncBook(book, running, server, hooks);
+        return SyncBook(book, running, other, hooks);
     }
 
     QStringList bookSummary() const
