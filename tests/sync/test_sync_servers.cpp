@@ -295,10 +295,13 @@ private slots:
         book.write({person("Ann", "111")});
         const auto synced = book.sync({server.root(), QStringLiteral("--user"), server.user()}, server.password());
         QVERIFY2(synced.first == 0, qPrintable(synced.second));
-        QVERIFY(QFile(QDir(book.path()).filePath("PhoneBook.sync")).open(QIODevice::ReadOnly));
         QFile state(QDir(book.path()).filePath("PhoneBook.sync"));
         QVERIFY(state.open(QIODevice::ReadOnly));
-        QVERIFY(state.readAll().contains(server.addressBookUrl("only").toUtf8()));
+        const QByteArray kept = state.readAll();
+        QVERIFY(kept.contains(server.addressBookUrl("only").toUtf8()));
+        // Neither the password nor a contact's words are kept beside the book.
+        QVERIFY(!kept.contains(server.password().toUtf8()));
+        QVERIFY(!kept.contains("Ann"));
     }
 
     void refusals_data()
