@@ -4,6 +4,7 @@
 #include "platform/OutputLine.h"
 #include "app/FindCommand.h"
 #include "app/PrintCommand.h"
+#include "app/SyncCommand.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -59,6 +60,11 @@ void ExitWithError(const QString &sentence)
     std::exit(EXIT_FAILURE);
 }
 
+void PrintLine(const QString &sentence)
+{
+    WriteOutputLine(stdout, WithControlCharactersEscaped(sentence));
+}
+
 QString ReadCommandLine(int &argc, char **argv)
 {
     NameProgramInErrors(argv[0]);
@@ -92,15 +98,25 @@ QString ReadCommandLine(int &argc, char **argv)
                                                          "saves it and ends."),
                                           QStringLiteral("FILE"));
     const QCommandLineOption book(QStringLiteral("book"),
-                                  QStringLiteral("The book for --export, --import and --find: a folder or its PhoneBook.dat "
-                                                 "(by default the one the program opens)."),
+                                  QStringLiteral("The book for --export, --import and --sync: a folder or its PhoneBook.dat (by "
+                                                 "default the one the program opens)."),
                                   QStringLiteral("PATH"));
-    const QCommandLineOption unstorable(QStringLiteral("unstorable"),
+    const QCommandLineOption syncOption(QStringLiteral("sync"),
+                                        QStringLiteral("Syncs the book with its CardDAV address book both ways, saves it and "
+                                                       "ends. With a URL (a server or an address book) and --user it sets "
+                                                       "the book up for syncing; without, it syncs as set up."));
+    const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("The user name for --sync."), QStringLiteral("NAME"));
+    const QCommandLineOption passwordCommand(
+        QStringLiteral("password-command"),
+        QStringLiteral("A command whose first line of output is the password for --sync."), QStringLiteral("CMD"));
+        const QCommandLineOption unstorable(QStringLiteral("unstorable"),
                                         QStringLiteral("What --import does with characters that the book's file cannot "
                                                        "store: refuse (the default: nothing is imported), nearest (the "
                                                        "nearest letters, \"Ł\" as \"L\") or question-mark (\"?\")."),
                                         QStringLiteral("CHOICE"));
-    parser.addOptions({exportOption, format, importOption, findOption, book, unstorable});
+    parser.addOptions({exportOption, format, importOption, findOption, syncOption, user, passwordCommand, book, unstorable});
+    parser.addPositionalArgument(QStringLiteral("URL"), QStringLiteral("With --sync: the server or address book."),
+                                 QStringLiteral("[URL]"));
     passQtOptionsThrough(parser);
     if (!parser.parse(QCoreApplication::arguments()))
         ExitWithError(parser.errorText());
@@ -109,6 +125,22 @@ QString ReadCommandLine(int &argc, char **argv)
     if (parser.isSet(version))
         parser.showVersion();
     const QStringList positional = parser.positionalArguments();
+    if (parser.isSet(syncOption)) {
+        if (parser.isSet(exportOption) || parser.isSet(importOption) || parser.isSet(findOption) || parser.isSet(format)
+            || parser.isSet(unstorable))
+            ExitWithError(QStringLiteral("--sync cannot be given with --export, --import, --find, --format or --unstorable."));
+        if (positional.size() > 1)
+            ExitWithError(QStringLiteral("Unexpected argument '%1'; --sync takes one URL.").arg(positional[1]));
+        SyncCommand command;
+        command.url = positional.value(0);
+        command.user = parser.value(user);
+        command.userGiven = parser.isSet(user);
+        command.passwordCommand = parser.value(passwordCommand);
+        command.book = parser.value(book);
+        std::exit(RunSyncCommand(command));
+    }
+    if (parser.isSet(user) || parser.isSet(passwordCommand))
+        ExitWithError(QStringLiteral("--%1 goes with --sync.").arg(parser.isSet(user) ? "user" : "password-command"));
     if (!positional.isEmpty())
         ExitWithError(QStringLiteral("Unexpected argument '%1'; the program takes none.").arg(positional.first()));
     if (int(parser.isSet(exportOption)) + int(parser.isSet(importOption)) + int(parser.isSet(findOption)) > 1)
@@ -143,6 +175,6 @@ QString ReadCommandLine(int &argc, char **argv)
         ExitWithError(QStringLiteral("--unstorable goes with --import."));
     if (parser.isSet(format) || parser.isSet(book))
         ExitWithError(parser.isSet(format) ? QStringLiteral("--format goes with --export.")
-                                           : QStringLiteral("--book goes with --export, --import or --find."));
+                                           : QStringLiteral("--book goes with --export, --import, --find or --sync."));
     return parser.value(QStringLiteral("platform"));
 }

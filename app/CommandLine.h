@@ -3,9 +3,10 @@
 #include <QString>
 
 // Reads the program's command line: --help and --version, --export and --import
-// (ContactCommands.h), besides the options of Qt's own that the windows read. Each is
-// answered on standard output and ends the program with 0 (an export or import that fails
-// with 1); an unknown option or any argument ends it with 1 and an error line. Needs no
+// (ContactCommands.h), --sync (SyncCommand.h), besides the options of Qt's own that the
+// windows read. Each is answered on standard output and ends the program with 0 (an export,
+// import or sync that fails with 1); an unknown option or any argument but --sync's URL ends
+// it with 1 and an error line. Needs no
 // display, so it runs before the program's windows can exist. Returns, when the program is
 // to start, the Qt platform that -platform asks for (empty when it asks for none).
 QString ReadCommandLine(int &argc, char **argv);
@@ -21,3 +22,6 @@ void NameProgramInErrors(const char *calledAs);
 // The sentence with each control character shown as an escape ("\x1b"), so that a name or a
 // file name read from a file cannot move the cursor, clear the terminal or ring its bell.
 QString WithControlCharactersEscaped(const QString &sentence);
+
+// Prints one line on standard output, at once, its control characters shown as escapes.
+void PrintLine(const QString &sentence);

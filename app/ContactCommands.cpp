@@ -14,11 +14,6 @@
 
 namespace {
 
-void say(const QString &sentence)
-{
-    WriteOutputLine(stdout, WithControlCharactersEscaped(sentence));
-}
-
 // A save's refusal, told as the end of an import: like every other refusal of an import, it
 // says that the book has none of the contacts. A refusal of one sentence, which ends in the
 // reason, takes that as its last clause; one that goes on to advise gets a sentence more.
@@ -70,7 +65,7 @@ int exportContacts(const ContactCommand &command, const BookFolders &folders)
     const QString problem = WriteExportFile(command.file, exported.bytes);
     if (!problem.isEmpty())
         ExitWithError(problem);
-    say(ExportReport(exported, command.file));
+    PrintLine(ExportReport(exported, command.file));
     return 0;
 }
 
@@ -93,7 +88,7 @@ int importContacts(const ContactCommand &command, const BookFolders &folders)
         StoreUnstorable(plan, how);
     }
     if (plan.entries.empty()) {
-        say(ImportReport(plan, command.file));
+        PrintLine(ImportReport(plan, command.file));
         return 0;
     }
     ApplyImport(book, plan);
@@ -104,9 +99,9 @@ int importContacts(const ContactCommand &command, const BookFolders &folders)
                                      "nothing was imported."));
     if (!saved.saved())
         ExitWithError(nothingImported(saved.error));
-    say(ImportReport(plan, command.file));
+    PrintLine(ImportReport(plan, command.file));
     if (!saved.ok())
-        say(saved.error); // saved, but not confirmed on the disk
+        PrintLine(saved.error); // saved, but not confirmed on the disk
     return 0;
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "book/PhoneBookStore.h"
+#include "platform/BookLocation.h"
+
 #include <QString>
 
 // The command line's way of moving contacts in and out, for scripts and for many books at

@@ -47,6 +47,13 @@ bool PhoneBookStore::AppendEntry(const PhoneEntry &texts)
     return true;
 }
 
+void PhoneBookStore::ReplaceEntryAt(int index, const PhoneEntry &texts)
+{
+    Entry entry;
+    entry.made = std::make_shared<const PhoneEntry>(texts);
+    entries_[size_t(index)] = std::move(entry);
+}
+
 void PhoneBookStore::RemoveEntryAt(int index)
 {
     entries_.erase(entries_.begin() + index);

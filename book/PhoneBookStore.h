@@ -62,6 +62,9 @@ public:
     // MaxEntries entries.
     bool AppendEntry(const PhoneEntry &texts = {});
 
+    // Gives the entry at index these texts, where it stands (a sync brings in a card's change).
+    void ReplaceEntryAt(int index, const PhoneEntry &texts);
+
     // Removes the entry at index; every later entry moves down by one.
     // The caller guarantees that LastIndex is above 0 and index lies in 0 to LastIndex.
     void RemoveEntryAt(int index);

@@ -9,10 +9,11 @@ set -euo pipefail
 # python3-vobject and python3's csv module read the vCard and CSV exports in the tests, apart
 # from Tavorine's own readers; dosfstools and fusefat put a FAT file system, as on a USB
 # stick, under the book's tests; poppler-utils' pdftotext, pdfinfo and pdffonts read the
-# printed phone list back.
+# printed phone list back; radicale and xandikos are the CardDAV servers that the sync's
+# tests start, vdirsyncer syncs a phone's side of them, and curl makes their address books.
 packages=(cmake g++ make qt6-base-dev qt6-svg-dev fonts-liberation fontconfig
           desktop-file-utils appstream dpkg-dev file python3 python3-vobject dosfstools fusefat
-          poppler-utils "$@")
+          poppler-utils radicale xandikos vdirsyncer curl "$@")
 
 missing=()
 for package in "${packages[@]}"; do

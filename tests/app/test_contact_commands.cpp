@@ -121,7 +121,7 @@ private slots:
                                                 << QByteArray("") << "--format goes with --export; an import finds the format in the file.";
         QTest::newRow("both") << QStringList{"--import", "a", "--export", "b"} << QByteArray()
                               << "Only one of --export, --import and --find can be given.";
-        QTest::newRow("--book alone") << QStringList{"--book", "."} << QByteArray() << "--book goes with --export, --import or --find.";
+        QTest::newRow("--book alone") << QStringList{"--book", "."} << QByteArray() << "--book goes with --export, --import, --find or --sync.";
     }
     void failures()
     {

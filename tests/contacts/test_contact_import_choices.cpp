@@ -7,7 +7,7 @@
 #include "book/BookFormat.h"
 #include "contacts/ContactExchange.h"
 #include "platform/FileIdentity.h"
-#include "platform/TemporaryName.h"
+#include "platform/TemporaryName_p.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+// tavorine --sync [URL] [--user NAME] [--password-command CMD] [--book PATH]: a two-way sync
+// of the book with its CardDAV address book, for scripts and timers. With a URL (a server,
+// a principal or an address book) it sets the book up for syncing and keeps the settings
+// beside it; without one it uses those kept. The password never comes from an argument: it
+// is the first line that --password-command prints. Asks nothing; prints what the sync did
+// and returns 0, or prints one "tavorine: sentence" line on standard error and returns 1.
+struct SyncCommand
+{
+    QString url;
+    QString user;
+    bool userGiven = false;
+    QString passwordCommand;
+    QString book;
+};
+
+int RunSyncCommand(const SyncCommand &command);

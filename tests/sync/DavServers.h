@@ -1,0 +1,124 @@
+#pragma once
+
+// CardDAV servers for the tests, each started by the test on 127.0.0.1 at a free port with
+// its storage in a temporary folder, and stopped at the end: Radicale with an htpasswd user,
+// and Xandikos. Requests of the test's own go through curl, apart from the program's client.
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <memory>
+
+inline int freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+// Waits, a bounded number of times, for a server to take connections at the port.
+inline bool waitForPort(int port, QProcess &process)
+{
+    for (int attempt = 0; attempt < 100 && process.state() == QProcess::Running; ++attempt) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, quint16(port));
+        if (socket.waitForConnected(200))
+            return true;
+        QThread::msleep(100);
+    }
+    return false;
+}
+
+class DavServer
+{
+public:
+    enum Kind { Radicale, Xandikos };
+
+    explicit DavServer(Kind kind) : kind_(kind) {}
+    ~DavServer()
+    {
+        process_.terminate();
+        if (!process_.waitForFinished(5000))
+            process_.kill();
+        process_.waitForFinished(5000);
+    }
+
+    QString user() const { return kind_ == Radicale ? QStringLiteral("ann") : QString(); }
+    static QString password() { return QStringLiteral("secret words"); }
+    QString root() const { return QStringLiteral("http://127.0.0.1:%1/").arg(port_); }
+    QString addressBookUrl(const QString &name) const
+    {
+        return root() + (kind_ == Radicale ? QStringLiteral("ann/%1/") : QStringLiteral("user/contacts/%1/")).arg(name);
+    }
+
+    // Why the server did not start, or an empty string.
+    QString start()
+    {
+        port_ = freePort();
+        const QString folder = dir_.path();
+        if (kind_ == Radicale) {
+            writeText(folder + "/users", user() + ':' + password() + '\n');
+            writeText(folder + "/config", QStringLiteral("[server]\nhosts = 127.0.0.1:%1\n[auth]\ntype = htpasswd\n"
+                                                         "htpasswd_filename = %2/users\nhtpasswd_encryption = plain\n"
+                                                         "[storage]\nfilesystem_folder = %2/collections\n"
+                                                         "[rights]\ntype = owner_only\n")
+                                              .arg(port_)
+                                              .arg(folder));
+            process_.start(QStringLiteral("radicale"), {QStringLiteral("--config"), folder + "/config"});
+        } else {
+            process_.start(QStringLiteral("xandikos"), {QStringLiteral("--defaults"), QStringLiteral("-d"), folder + "/data",
+                                                        QStringLiteral("-l"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
+                                                        QString::number(port_)});
+        }
+        process_.setProcessChannelMode(QProcess::MergedChannels);
+        if (!process_.waitForStarted(10000))
+            return QStringLiteral("%1 did not start: install it with scripts/install-deps.sh").arg(process_.program());
+        if (!waitForPort(port_, process_))
+            return QStringLiteral("%1 did not listen: %2").arg(process_.program(), QString::fromUtf8(process_.readAll()));
+        return {};
+    }
+
+    // Makes an empty address book (an extended MKCOL, RFC 5689).
+    bool makeAddressBook(const QString &name) const
+    {
+        return curl({QStringLiteral("-X"), QStringLiteral("MKCOL"), QStringLiteral("-H"), QStringLiteral("Content-Type: application/xml"),
+                     QStringLiteral("--data"),
+                     QStringLiteral("<?xml version=\"1.0\"?><D:mkcol xmlns:D=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:carddav\">"
+                                    "<D:set><D:prop><D:resourcetype><D:collection/><C:addressbook/></D:resourcetype>"
+                                    "</D:prop></D:set></D:mkcol>"),
+                     addressBookUrl(name)})
+               == 201;
+    }
+
+    // The HTTP status of a curl request with the user's credentials, or -1.
+    int curl(QStringList arguments) const
+    {
+        if (!user().isEmpty())
+            arguments.prepend(user() + ':' + password()), arguments.prepend(QStringLiteral("-u"));
+        arguments << QStringLiteral("-s") << QStringLiteral("-o") << QStringLiteral("/dev/null") << QStringLiteral("-w")
+                  << QStringLiteral("%{http_code}");
+        QProcess curl;
+        curl.start(QStringLiteral("curl"), arguments);
+        if (!curl.waitForFinished(30000))
+            return -1;
+        return curl.readAllStandardOutput().toInt();
+    }
+
+private:
+    static void writeText(const QString &path, const QString &text)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0)
+            qFatal("cannot write %s", qPrintable(path));
+    }
+
+    Kind kind_;
+    QTemporaryDir dir_;
+    QProcess process_;
+    int port_ = 0;
+};

@@ -1,0 +1,333 @@
+// tavorine --sync against real CardDAV servers, Radicale and Xandikos, with vdirsyncer
+// playing a phone that syncs the same address book: every change on either side reaches
+// the other, with no loss and no duplicate.
+
+#include "DavServers.h"
+#include "VdirsyncerPhone.h"
+
+#include "book/BookFile.h"
+
+#include <QtTest>
+
+namespace {
+
+QString program()
+{
+    return QCoreApplication::applicationDirPath() + "/tavorine";
+}
+
+// A book in a folder of its own, synced by the program itself.
+class BookFolder
+{
+public:
+    QString path() const { return dir_.path(); }
+
+    void write(const std::vector<PhoneEntry> &entries)
+    {
+        SyncSides sides(entries); // a loaded store holding just these entries
+        sides.book.BookChanged = true;
+        const QString here = QDir::currentPath();
+        const BookFileResult saved = SaveBook(sides.book, dir_.path(), readIdentity());
+        QDir::setCurrent(here);
+        if (!saved.saved())
+            qFatal("cannot write the test book: %s", qPrintable(saved.error));
+    }
+
+    std::vector<PhoneEntry> read() const
+    {
+        PhoneBookStore book;
+        const QString here = QDir::currentPath();
+        const BookFileResult loaded = LoadBook(book, dir_.path());
+        QDir::setCurrent(here);
+        if (!loaded.ok())
+            qFatal("cannot read the test book: %s", qPrintable(loaded.error));
+        std::vector<PhoneEntry> entries;
+        for (int i = 0; i < book.EntryCount(); ++i)
+            entries.push_back(book.EntryAt(i));
+        return entries;
+    }
+
+    QStringList summary() const
+    {
+        QStringList all;
+        for (const PhoneEntry &entry : read()) {
+            if (!IsBlankEntry(entry))
+                all.append(summaryOf(entry));
+        }
+        all.sort();
+        return all;
+    }
+
+    // tavorine --sync with these arguments: its exit code, and what it printed.
+    std::pair<int, QString> sync(QStringList arguments, const QString &password) const
+    {
+        QProcess tavorine;
+        arguments.prepend(QStringLiteral("--sync"));
+        arguments << QStringLiteral("--book") << dir_.path();
+        if (!password.isNull())
+            arguments << QStringLiteral("--password-command") << QStringLiteral("printf '%s\\n' '%1'").arg(password);
+        tavorine.start(program(), arguments);
+        tavorine.closeWriteChannel();
+        if (!tavorine.waitForFinished(120000))
+            return {-1, QStringLiteral("no end")};
+        return {tavorine.exitCode(), QString::fromUtf8(tavorine.readAllStandardOutput() + tavorine.readAllStandardError()).trimmed()};
+    }
+
+private:
+    std::optional<FileIdentity> readIdentity() const
+    {
+        if (!QFile::exists(QDir(dir_.path()).filePath(BookFileName)))
+            return std::nullopt;
+        PhoneBookStore book;
+        const QString here = QDir::currentPath();
+        LoadBook(book, dir_.path());
+        QDir::setCurrent(here);
+        return book.BookFileIdentity;
+    }
+
+    QTemporaryDir dir_;
+};
+
+struct Sides
+{
+    BookFolder book;
+    VdirsyncerPhone phone;
+    std::vector<PhoneEntry> entries;
+};
+
+using SidesEdit = std::function<void(Sides &)>;
+
+SidesEdit bookAdds(const PhoneEntry &entry)
+{
+    return [=](Sides &sides) { sides.entries.push_back(entry); };
+}
+
+// As the window edits: the entry saved anew at the end, the old one deleted.
+SidesEdit bookEdits(const QString &name, const PhoneEntry &edited)
+{
+    return [=](Sides &sides) {
+        const auto at = std::find_if(sides.entries.begin(), sides.entries.end(), [&](const PhoneEntry &e) { return e.Name == name; });
+        sides.entries.erase(at);
+        sides.entries.push_back(edited);
+    };
+}
+
+SidesEdit bookRemoves(const QString &name)
+{
+    return [=](Sides &sides) {
+        sides.entries.erase(std::find_if(sides.entries.begin(), sides.entries.end(), [&](const PhoneEntry &e) { return e.Name == name; }));
+    };
+}
+
+SidesEdit bookSorts()
+{
+    return [](Sides &sides) {
+        std::stable_sort(sides.entries.begin(), sides.entries.end(), [](const PhoneEntry &a, const PhoneEntry &b) { return a.Name < b.Name; });
+    };
+}
+
+SidesEdit phoneAdds(const QString &uid, const QString &name, const QString &number)
+{
+    return [=](Sides &sides) { sides.phone.add(uid, name, number); };
+}
+
+SidesEdit phoneEdits(const QString &name, const QString &newName, const QString &number)
+{
+    return [=](Sides &sides) { sides.phone.edit(name, newName, number); };
+}
+
+SidesEdit phoneRemoves(const QString &name)
+{
+    return [=](Sides &sides) { sides.phone.remove(name); };
+}
+
+SidesEdit all(const QList<SidesEdit> &edits)
+{
+    return [=](Sides &sides) {
+        for (const SidesEdit &edit : edits)
+            edit(sides);
+    };
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(SidesEdit)
+Q_DECLARE_METATYPE(DavServer *)
+
+class TestSyncServers : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<DavServer> radicale_;
+    std::unique_ptr<DavServer> xandikos_;
+    int books_ = 0;
+
+    QString newAddressBook(DavServer &server)
+    {
+        const QString name = QStringLiteral("book%1").arg(++books_);
+        return server.makeAddressBook(name) ? server.addressBookUrl(name) : QString();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        radicale_ = std::make_unique<DavServer>(DavServer::Radicale);
+        xandikos_ = std::make_unique<DavServer>(DavServer::Xandikos);
+        for (DavServer *server : {radicale_.get(), xandikos_.get()}) {
+            const QString problem = server->start();
+            QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        }
+    }
+
+    void cleanupTestCase()
+    {
+        radicale_.reset();
+        xandikos_.reset();
+    }
+
+    void bothWays_data()
+    {
+        QTest::addColumn<DavServer *>("server");
+        QTest::addColumn<SidesEdit>("edit");
+        QTest::addColumn<QStringList>("expected");
+        struct Case
+        {
+            const char *name;
+            SidesEdit edit;
+            QStringList expected;
+        };
+        const std::vector<Case> cases = {
+            {"book adds", bookAdds(person("Dan", "444")), {"Ann|111", "Bob|222", "Cat|333", "Dan|444"}},
+            {"book edits", bookEdits("Bob", person("Bob", "999")), {"Ann|111", "Bob|999", "Cat|333"}},
+            {"book removes", bookRemoves("Ann"), {"Bob|222", "Cat|333"}},
+            {"book edits and sorts", all({bookEdits("Cat", person("Kat", "303")), bookSorts()}), {"Ann|111", "Bob|222", "Kat|303"}},
+            {"book adds an equal entry", bookAdds(person("Ann", "111")), {"Ann|111", "Ann|111", "Bob|222", "Cat|333"}},
+            {"phone adds", phoneAdds("p1", "Dan", "444"), {"Ann|111", "Bob|222", "Cat|333", "Dan|444"}},
+            {"phone edits", phoneEdits("Bob", "Bob", "999"), {"Ann|111", "Bob|999", "Cat|333"}},
+            {"phone removes", phoneRemoves("Cat"), {"Ann|111", "Bob|222"}},
+            {"both edit: conflict", all({bookEdits("Bob", person("Bob", "888")), phoneEdits("Bob", "Bob", "999")}),
+             {"Ann|111", "Bob|888", "Bob|999", "Cat|333"}},
+            {"both remove", all({bookRemoves("Bob"), phoneRemoves("Bob")}), {"Ann|111", "Cat|333"}},
+            {"each edits another", all({bookEdits("Ann", person("Ann", "101")), phoneEdits("Cat", "Cat", "303")}),
+             {"Ann|101", "Bob|222", "Cat|303"}},
+        };
+        for (DavServer *server : {radicale_.get(), xandikos_.get()}) {
+            for (const Case &c : cases)
+                QTest::addRow("%s, %s", server == radicale_.get() ? "Radicale" : "Xandikos", c.name) << server << c.edit << c.expected;
+        }
+    }
+
+    void bothWays()
+    {
+        QFETCH(DavServer *, server);
+        QFETCH(SidesEdit, edit);
+        QFETCH(QStringList, expected);
+        const QString url = newAddressBook(*server);
+        QVERIFY(!url.isEmpty());
+        Sides sides;
+        sides.entries = {person("Ann", "111"), person("Bob", "222"), person("Cat", "333")};
+        sides.book.write(sides.entries);
+        QStringList setUp = {url};
+        if (!server->user().isEmpty())
+            setUp << QStringLiteral("--user") << server->user();
+        const auto first = sides.book.sync(setUp, server->password());
+        QVERIFY2(first.first == 0, qPrintable(first.second));
+        QString problem = sides.phone.setUp(url, server->user(), server->password());
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        QCOMPARE(sides.phone.summary(), sides.book.summary());
+
+        sides.entries = sides.book.read();
+        edit(sides);
+        sides.book.write(sides.entries);
+        problem = sides.phone.sync();
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        const auto synced = sides.book.sync({}, server->password());
+        QVERIFY2(synced.first == 0, qPrintable(synced.second));
+        problem = sides.phone.sync();
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        QCOMPARE(sides.book.summary(), expected);
+        QCOMPARE(sides.phone.summary(), expected);
+
+        // Nothing is left to do, on either side.
+        const auto again = sides.book.sync({}, server->password());
+        QCOMPARE(again.second, QStringLiteral("In the book: nothing changed. In the address book: nothing changed."));
+        QVERIFY(sides.phone.sync().isEmpty());
+        QCOMPARE(sides.phone.summary(), expected);
+    }
+
+    // A first sync of a book and an address book that both hold contacts, some the same.
+    void firstSyncPairsEqualContacts_data()
+    {
+        QTest::addColumn<DavServer *>("server");
+        QTest::newRow("Radicale") << radicale_.get();
+        QTest::newRow("Xandikos") << xandikos_.get();
+    }
+    void firstSyncPairsEqualContacts()
+    {
+        QFETCH(DavServer *, server);
+        const QString url = newAddressBook(*server);
+        Sides sides;
+        QVERIFY(sides.phone.setUp(url, server->user(), server->password()).isEmpty());
+        sides.phone.add("p1", "Bob", "222");
+        sides.phone.add("p2", "Dan", "444");
+        QVERIFY(sides.phone.sync().isEmpty());
+        sides.book.write({person("Ann", "111"), person("Bob", "222")});
+        QStringList setUp = {server->root()};
+        if (!server->user().isEmpty())
+            setUp << QStringLiteral("--user") << server->user();
+        // From the server's root, discovery finds more than one address book by now: the URL names it.
+        setUp[0] = url;
+        const auto first = sides.book.sync(setUp, server->password());
+        QVERIFY2(first.first == 0, qPrintable(first.second));
+        QVERIFY(sides.phone.sync().isEmpty());
+        const QStringList expected = {"Ann|111", "Bob|222", "Dan|444"};
+        QCOMPARE(sides.book.summary(), expected);
+        QCOMPARE(sides.phone.summary(), expected);
+    }
+
+    // Setting up from the server's address alone finds the user's address book.
+    void discovery()
+    {
+        DavServer server(DavServer::Radicale);
+        QVERIFY(server.start().isEmpty());
+        QVERIFY(server.makeAddressBook("only"));
+        BookFolder book;
+        book.write({person("Ann", "111")});
+        const auto synced = book.sync({server.root(), QStringLiteral("--user"), server.user()}, server.password());
+        QVERIFY2(synced.first == 0, qPrintable(synced.second));
+        QFile state(QDir(book.path()).filePath("PhoneBook.sync"));
+        QVERIFY(state.open(QIODevice::ReadOnly));
+        const QByteArray kept = state.readAll();
+        QVERIFY(kept.contains(server.addressBookUrl("only").toUtf8()));
+        // Neither the password nor a contact's words are kept beside the book.
+        QVERIFY(!kept.contains(server.password().toUtf8()));
+        QVERIFY(!kept.contains("Ann"));
+    }
+
+    void refusals_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("not set up") << QStringList{} << QString() << "tavorine: This book is not set up for syncing: give the address book's URL and --user.";
+        QTest::newRow("plain http elsewhere") << QStringList{"http://example.org/dav/"} << QString()
+                                             << "tavorine: http://example.org/dav/ is not encrypted (http://); only https:// is used, except to this computer itself.";
+        QTest::newRow("no password") << QStringList{"https://example.org/", "--user", "ann"} << QString()
+                                     << "tavorine: No password: give --password-command, a command that prints it.";
+    }
+    void refusals()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, password);
+        QFETCH(QString, error);
+        BookFolder book;
+        book.write({person("Ann", "111")});
+        const auto refused = book.sync(arguments, password);
+        QCOMPARE(refused.first, 1);
+        QCOMPARE(refused.second, error);
+        QCOMPARE(book.summary(), QStringList{"Ann|111"});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSyncServers)
+#include "test_sync_servers.moc"
