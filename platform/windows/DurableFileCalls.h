@@ -1,6 +1,7 @@
 #pragma once
 
-// The Windows calls of a replacement (DurableFile.h), and of creating a missing book
+// The Windows calls of a replacement (DurableFile.h) and of keeping the file it replaces, and
+// of creating a missing book
 // (BookFileAccess.h), that can fail it, one step each, so that tests can make any of them
 // fail or do something in between. Each returns what its Windows call returns, with the
 // thread's last error set.
@@ -24,6 +25,8 @@ public:
     virtual BOOL flush(HANDLE file);
     virtual BOOL close(HANDLE file);
     virtual BOOL replace(const wchar_t *replacement, const wchar_t *replaced); // in one step, through to the disk
+    virtual BOOL makeLink(const wchar_t *name, const wchar_t *existing);       // a second name of the file (a hard link)
+    virtual BOOL read(HANDLE file, char *into, DWORD size, DWORD *got);
 };
 
 // The calls in use: the real ones, or a test's.

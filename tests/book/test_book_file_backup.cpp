@@ -76,7 +76,7 @@ private slots:
         QVERIFY(book.AppendEntry({"Two", "", "", ""}));
         QVERIFY(SaveBook(book, dir_->path()).ok());
         QCOMPARE(readFileBytes(previous()), first);
-        QCOMPARE(namesInFolder(dir_->path()), (QStringList{"PhoneBook.bak", BookFileName}));
+        QCOMPARE(namesInFolder(dir_->path()), bookAndPrevious());
         QCOMPARE(previous(), QDir(dir_->path()).filePath("PhoneBook.bak"));
     }
 
@@ -114,7 +114,7 @@ private slots:
             QCOMPARE(QByteArray(value), QByteArray("here"));
         }
         QCOMPARE(kept.st_nlink, nlink_t(1));
-        QCOMPARE(namesInFolder(dir_->path()), (QStringList{"PhoneBook.bak", BookFileName}));
+        QCOMPARE(namesInFolder(dir_->path()), bookAndPrevious());
     }
 
     // Where the copy cannot be made, nothing is saved and both books stay as they were.
@@ -147,7 +147,7 @@ private slots:
                  qPrintable(result.error));
         QCOMPARE(readBookFile(dir_->path()), OldBook);
         QCOMPARE(readFileBytes(previous()), OlderBook);
-        QCOMPARE(namesInFolder(dir_->path()), (QStringList{"PhoneBook.bak", BookFileName}));
+        QCOMPARE(namesInFolder(dir_->path()), bookAndPrevious());
     }
 
     // A save stopped before any one of its system calls (a crash, a power cut, a kill) leaves
@@ -187,7 +187,7 @@ private slots:
             QVERIFY2(book == OldBook || kept == OldBook, "the book replaced is kept before the new one is in place");
             PhoneBookStore again = changedBook(directory);
             QVERIFY(SaveBook(again, directory).ok());
-            QCOMPARE(namesInFolder(directory), (QStringList{"PhoneBook.bak", BookFileName}));
+            QCOMPARE(namesInFolder(directory), bookAndPrevious());
             QCOMPARE(readFileBytes(previous()), book);
             if (code == 0) {
                 stepsTaken = stopAt;
@@ -221,7 +221,7 @@ private slots:
         QVERIFY2(result.error.contains("could not be kept as \"PhoneBook.bak\""), qPrintable(result.error));
         QCOMPARE(readBookFile(dir_->path()), OldBook);
         QVERIFY(QFileInfo(previous()).isDir());
-        QCOMPARE(namesInFolder(dir_->path()), (QStringList{"PhoneBook.bak", BookFileName}));
+        QCOMPARE(namesInFolder(dir_->path()), bookAndPrevious());
     }
 
     // A book reached through a link keeps its backup beside the file at the link's end.
@@ -247,7 +247,7 @@ private slots:
         PhoneBookStore book = changedBook(dir_->path());
         QVERIFY(SaveBook(book, dir_->path()).ok());
         QCOMPARE(readFileBytes(previous()), OldBook);
-        QCOMPARE(namesInFolder(dir_->path()), (QStringList{"PhoneBook.bak", BookFileName}));
+        QCOMPARE(namesInFolder(dir_->path()), bookAndPrevious());
     }
 
     void theBookKeptLoads()

@@ -21,9 +21,6 @@ const QByteArray OlderBook = bookFileBytes({{"Older", "", "", "554"}});
 const QByteArray OldBook = bookFileBytes({{"Old", "address", "notes", "555"}});
 const QByteArray NewBook = bookFileBytes({{"New", "", "", "1"}});
 
-// The book and the one that its last save replaced, in the order of their names.
-const QStringList BookAndPrevious{QStringLiteral("PhoneBook.bak"), BookFileName};
-
 // The book as the program holds it after reading the book in directory and changing it
 // into these entries.
 PhoneBookStore changedBook(const QString &directory, const QVector<PhoneEntry> &entries)
@@ -65,7 +62,7 @@ class TestBookFileFailures : public QObject
         QVERIFY(book.BookChanged);
         QCOMPARE(readBookFile(dir_.path()), OldBook);
         QCOMPARE(readFileBytes(PreviousBookPath(dir_.path())), OlderBook);
-        QCOMPARE(filesIn(dir_.path()), BookAndPrevious);
+        QCOMPARE(filesIn(dir_.path()), bookAndPrevious());
     }
 
     // The steps that give the new file the book's attributes say which one could not be kept.
@@ -194,7 +191,7 @@ private slots:
         // leaves it under both.
         const bool previousKept = saved || (step == SaveStep::Rename && spared > 0);
         QCOMPARE(readFileBytes(PreviousBookPath(dir_.path())), previousKept ? OldBook : OlderBook);
-        QCOMPARE(filesIn(dir_.path()), BookAndPrevious);
+        QCOMPARE(filesIn(dir_.path()), bookAndPrevious());
     }
 
     void aTemporaryFileThatCannotBeRemovedIsClearedByTheNextSave_data()
@@ -221,7 +218,7 @@ private slots:
         QVERIFY(SaveBook(book, dir_.path()).ok());
         QCOMPARE(readBookFile(dir_.path()), NewBook);
         QCOMPARE(readFileBytes(PreviousBookPath(dir_.path())), OldBook);
-        QCOMPARE(filesIn(dir_.path()), BookAndPrevious);
+        QCOMPARE(filesIn(dir_.path()), bookAndPrevious());
     }
 
     void aSaveThatIsInPlaceButUnconfirmedIsTheBookFromThenOn()
@@ -257,7 +254,7 @@ private slots:
         });
         QCOMPARE(code, 0);
         QCOMPARE(readBookFile(dir_.path()), OldBook);
-        QCOMPARE(filesIn(dir_.path()), BookAndPrevious);
+        QCOMPARE(filesIn(dir_.path()), bookAndPrevious());
     }
 
     void textTooLongForTheFileIsRefusedBeforeWriting()
@@ -313,7 +310,7 @@ private slots:
         });
         QCOMPARE(code, 0);
         QCOMPARE(readBookFile(dir_.path()), OldBook);
-        QCOMPARE(filesIn(dir_.path()), BookAndPrevious);
+        QCOMPARE(filesIn(dir_.path()), bookAndPrevious());
     }
 
     void unreadableFileIsReported()
@@ -358,7 +355,7 @@ private slots:
         QCOMPARE(result.error, QStringLiteral("The phone book \"%1\" cannot be read: %2.")
                                    .arg(QDir::toNativeSeparators(bookPath(dir_.path())), SystemErrorText(error)));
         QCOMPARE(readBookFile(dir_.path()), OldBook);
-        QCOMPARE(filesIn(dir_.path()), BookAndPrevious);
+        QCOMPARE(filesIn(dir_.path()), bookAndPrevious());
     }
 
     void missingFileInReadOnlyDirectoryStillStartsAFreshBook()
