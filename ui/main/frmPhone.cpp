@@ -170,7 +170,11 @@ void frmPhone::buildMenus()
              {"mnuFileSort", QStringLiteral("S&ort"), [this] { Sort(); }},
              {"mnuFileDelete", QStringLiteral("&Delete"), [this] { Delete(); }},
              {"mnuFileImport", QStringLiteral("&Import..."), [this] { Import(); }},
-             {"mnuFileExport", QStringLiteral("E&xport..."), [this] { Export(); }}});
+             {"mnuFileExport", QStringLiteral("E&xport..."), [this] { Export(); }},
+             {"mnuFileRestore", QStringLiteral("Restore &Previous Book..."), [this] { RestorePreviousBook(); }}});
+    // A book that another copy of the program saved since is offered too.
+    connect(menuBar()->findChild<QMenu *>(QStringLiteral("mnuFile")), &QMenu::aboutToShow, this,
+            [this] { updateRestoreItem(); });
     addMenu("mnuInternet", QStringLiteral("Internet Access"),
             {{"mnuInternetYellow", QStringLiteral("&Yellow Pages"), [this] { OpenYellowPages(); }},
              {"mnuInternetPost", QStringLiteral("&Post Office"), [this] { OpenPostOffice(); }}});
@@ -183,6 +187,7 @@ void frmPhone::LoadStep(const BookFolders &folders)
 {
     bookDirectory_ = folders.saveTo;
     readFrom_ = folders.readFrom;
+    updateRestoreItem();
     RefillNameList();
     lstNames->setCurrentRow(0);
 }

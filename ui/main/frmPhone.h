@@ -41,6 +41,8 @@ public:
     bool Save(); // false when nothing was written; the user has been told why or chose so
     void Import(); // contacts from a vCard or CSV file, as new entries at the end
     void Export(); // the book as it stands here, to a vCard or CSV file
+    // Offers the book that the last save replaced in place of the one shown, as changes to save.
+    void RestorePreviousBook();
     void OpenEditor(const QString &editMode);
     void ShowAbout();
     void ShowHelp();
@@ -76,6 +78,7 @@ private:
     bool confirmUnstorableCharacters(const QStringList &entries);
     QString changedOnDiskQuestion(bool removed) const;
     void takeBookAsWritten();
+    void updateRestoreItem(); // enabled while there is a book that a save replaced
 
     PhoneBookStore &book_;
     Platform &platform_;
