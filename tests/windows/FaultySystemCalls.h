@@ -11,7 +11,9 @@
 
 #include <functional>
 
-enum class SaveStep { CreateNew, OpenLock, Lock, Rename, Write, SetAttributes, SetAccessList, Flush, Close, Replace };
+enum class SaveStep {
+    CreateNew, OpenLock, Lock, Rename, Write, SetAttributes, SetAccessList, Flush, Close, Replace, MakeLink, Read
+};
 
 class FaultySystemCalls : public DurableFile::SystemCalls
 {
@@ -22,6 +24,7 @@ public:
     FaultySystemCalls &operator=(const FaultySystemCalls &) = delete;
 
     QMap<SaveStep, DWORD> failures;       // the error each of these steps fails with, every time
+    QMap<SaveStep, int> spared;           // how many first calls of a step in failures succeed all the same
     int shortWrites = 0;                  // the first writes write only half their bytes (before any failure)
     std::function<void(SaveStep)> before; // runs before each step
     std::wstring lockName;                // the name of the last lock asked for
@@ -83,6 +86,14 @@ public:
     {
         return run(SaveStep::Replace, FALSE, [&] { return SystemCalls::replace(replacement, replaced); });
     }
+    BOOL makeLink(const wchar_t *name, const wchar_t *existing) override
+    {
+        return run(SaveStep::MakeLink, FALSE, [&] { return SystemCalls::makeLink(name, existing); });
+    }
+    BOOL read(HANDLE file, char *into, DWORD size, DWORD *got) override
+    {
+        return run(SaveStep::Read, FALSE, [&] { return SystemCalls::read(file, into, size, got); });
+    }
 
 private:
     template <typename Result, typename Call>
@@ -90,10 +101,12 @@ private:
     {
         if (before)
             before(step);
-        if (failures.contains(step)) {
+        if (failures.contains(step) && spared.value(step) == 0) {
             SetLastError(failures.value(step));
             return failed;
         }
+        if (failures.contains(step))
+            --spared[step];
         return call();
     }
 };
