@@ -497,7 +497,7 @@ int readWhole(const QByteArray &path, QByteArray &bytes)
 // written as a replacement is, with the file's attributes. The file's own name is not
 // touched. Returns 0, the system's error, or AttributesNotKept with why in notKept.
 int givePreviousName(int directory, const QByteArray &target, const QByteArray &fileName, const struct stat &replaced,
-                 const FileAttributes &attributes, QString &notKept)
+                     const FileAttributes &attributes, QString &notKept)
 {
     const QByteArray previous = nameBytes(DurableFile::previousName(nameText(fileName)));
     // A save stopped between its two renames leaves the file under both names, and a rename
