@@ -187,7 +187,10 @@ bool readBookBytes(ReadableFile &file, qint64 fileSize, QByteArray &bytes, bool 
     return true;
 }
 
-BookFileResult loadFile(PhoneBookStore &book, const QString &path)
+// What a load does where there is no file.
+enum class WhereMissing { CreateEmpty, Refuse };
+
+BookFileResult loadFile(PhoneBookStore &book, const QString &path, WhereMissing missing = WhereMissing::CreateEmpty)
 {
     using BookFileAccess::Opening;
     QByteArray bytes;
@@ -201,6 +204,8 @@ BookFileResult loadFile(PhoneBookStore &book, const QString &path)
         if (attempt > 0)
             BookFileAccess::pauseBeforeReadingAgain(PauseBetweenReadsMs * attempt);
         Opening opening = BookFileAccess::openForReading(path);
+        if (opening.outcome == Opening::Missing && missing == WhereMissing::Refuse)
+            return unreadable(UnreadableCause::ReadFailed, path, QStringLiteral("it does not exist."));
         if (opening.outcome == Opening::Missing) {
             // The book is fresh, and an empty file is left in its place; when the file
             // cannot be created the book is fresh all the same. A file that appears
@@ -366,7 +371,7 @@ BookFileResult SaveBook(PhoneBookStore &book, const QString &directory,
         }
     }
 
-    const DurableFile::Result replaced = DurableFile::replace(path, *bytes, expected);
+    const DurableFile::Result replaced = DurableFile::replace(path, *bytes, expected, DurableFile::Previous::Kept);
     switch (replaced.kind) {
     case DurableFile::Result::ChangedMeanwhile:
         return {BookFileOutcome::ChangedOnDisk, {}, replaced.identity};
@@ -394,6 +399,22 @@ BookFileResult SaveBook(PhoneBookStore &book, const QString &directory,
                                "reached the disk: %2.")
                     .arg(describe(path), replaced.reason)};
     return {};
+}
+
+QString PreviousBookPath(const QString &directory)
+{
+    return DurableFile::previousPath(bookFilePath(directory));
+}
+
+BookFileResult LoadPreviousBook(PhoneBookStore &book, const QString &directory)
+{
+    const QString path = PreviousBookPath(directory);
+    try {
+        return loadFile(book, path, WhereMissing::Refuse);
+    } catch (const std::bad_alloc &) {
+        return unreadable(UnreadableCause::OutOfMemory, path,
+                          QStringLiteral("there is not enough memory to hold it."));
+    }
 }
 
 BookFileResult SaveBookInto(PhoneBookStore &book, const BookFolders &folders)

@@ -73,16 +73,26 @@ constexpr qint64 LargestBookBytes = qint64(512) << 20;
 BookFileResult LoadBook(PhoneBookStore &book, const QString &directory);
 
 // Replaces directory's PhoneBook.dat, named by its absolute path as LoadBook names it, with
-// the store, atomically (DurableFile.h tells how; copies of the program take turns). When
+// the store, atomically (DurableFile.h tells how; copies of the program take turns), keeping
+// the book it replaces as PreviousBookPath(). When
 // the file is no longer the one the store last read or wrote (its identity differs, or,
 // where size and time are alike, its bytes do), nothing is written and the outcome is
 // ChangedOnDisk, with the file as it is now in onDisk; saving again with that as
 // agreedToReplace replaces it, unless it has changed once more. A book larger than
 // LargestBookBytes is not saved. On success sets FileStamp to SavedFileStamp, clears
 // BookChanged and remembers the new file's identity and bytes; when nothing was written, the
-// store and the old file stay as they were.
+// store, the old file and the book kept before stay as they were.
 BookFileResult SaveBook(PhoneBookStore &book, const QString &directory,
                         const std::optional<FileIdentity> &agreedToReplace = std::nullopt);
+
+// Where each save of the book in directory keeps the book it replaces: PhoneBook.bak beside
+// the book's file, or beside the file at the end of its links (DurableFile.h tells how).
+QString PreviousBookPath(const QString &directory);
+
+// Reads the book that the last save in directory replaced into the store, as LoadBook reads
+// the book, with that file's identity; fails as LoadBook does, and where there is none, and
+// creates nothing.
+BookFileResult LoadPreviousBook(PhoneBookStore &book, const QString &directory);
 
 // Saves the book into folders.saveTo as SaveBook does, first making that folder where it is
 // missing. A book read from another folder (one the user may not write) is saved into its

@@ -24,6 +24,8 @@
 //              or that is too long for the file
 //   Attribute  a length byte and that many bytes: the book gets an extended attribute,
 //              which every save keeps
+// Each save that replaces a book keeps it beside the file it replaced (PreviousBookPath);
+// the target checks that file after every save too.
 
 #include "BookModel.h"
 #include "ChosenAnswers.h"
@@ -31,6 +33,7 @@
 
 #include "book/BookFile.h"
 #include "book/BookFormat.h"
+#include "platform/DurableFile.h"
 #include "platform/TemporaryName_p.h"
 
 #include <QDir>
@@ -176,12 +179,15 @@ QByteArray fileBytes(const QString &path)
     return bytes;
 }
 
-// What the folder holds beside the book and the file it may be a link to.
+// What the folder holds beside the book, the file it may be a link to, and the books that
+// saves of either replaced.
 QSet<QString> namesBeside()
 {
     QStringList names = QDir(folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    names.removeAll(BookFileName);
-    names.removeAll(LinkTargetName);
+    for (const QString &name : {BookFileName, LinkTargetName}) {
+        names.removeAll(name);
+        names.removeAll(DurableFile::previousName(name));
+    }
     return {names.cbegin(), names.cend()};
 }
 
@@ -217,6 +223,8 @@ int chosenError(SaveStep step, int choice)
     case SaveStep::ListAttributes: // a file system without extended attributes
     case SaveStep::RemoveAttribute:
         return choice % 2 ? ENOTSUP : EIO;
+    case SaveStep::MakeLink: // a file system without hard links
+        return choice % 2 ? EPERM : EIO;
     default:
         break;
     }
@@ -280,6 +288,8 @@ struct Place
     QString target() const { return QDir(folder()).filePath(LinkTargetName); }
     // The name that the save's temporary files are drawn from: that of the file at the link's end.
     QString savedName() const { return linked ? LinkTargetName : BookFileName; }
+    // Where a save keeps the book it replaces: beside the file it replaces.
+    QString previous() const { return QDir(folder()).filePath(DurableFile::previousName(savedName())); }
 };
 
 // Loads the book into the store and the model from the file. Returns false where the input
@@ -337,6 +347,7 @@ bool save(PhoneBookStore &book, std::optional<ModelBook> &model, Place &place, C
           Folder &leftovers, bool &othersWrite, bool intoFolders)
 {
     const QByteArray before = fileBytes(place.path);
+    const QByteArray previousBefore = fileBytes(place.previous());
     const bool changed = book.BookChanged;
     const bool untrusted = place.linked && answers.linksOfAnotherUser;
     // The answer chosen for the next load's file is not the save's: its check reads the file too.
@@ -370,6 +381,9 @@ bool save(PhoneBookStore &book, std::optional<ModelBook> &model, Place &place, C
     }
     for (const QString &name : leftovers.kept)
         FuzzCheck(isThere(QDir(folder()).filePath(name)), "a save removes no file that is not its own leftover", name);
+    // The book replaced is kept, whole; where there was none, or nothing was saved, the one kept before stays.
+    FuzzCheck(fileBytes(place.previous()) == (result.saved() && !before.isNull() ? before : previousBefore),
+              "a save keeps the book it replaces, and only then", result.error);
     if (!result.saved()) {
         answers.nextRead = chosenRead;
         FuzzCheck(!savesPossible, "a save fails only where a step it needs fails", result.error);

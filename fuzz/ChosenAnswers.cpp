@@ -120,7 +120,10 @@ bool ChosenAnswers::failingLeavesSavesPossible() const
     case SaveStep::GiveName:
     case SaveStep::SyncDirectory:
     case SaveStep::CreateNew:
+    case SaveStep::Read: // read only to copy a book where there are no hard links
         return true;
+    case SaveStep::MakeLink: // a file system without hard links gets a copy
+        return failingError() == EPERM;
     case SaveStep::LockDirectory:
         return failingError() == ENOLCK;
     case SaveStep::OpenUnnamed:

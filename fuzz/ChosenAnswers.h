@@ -23,6 +23,7 @@ constexpr SaveStep FailableSteps[] = {
     SaveStep::Write, SaveStep::SyncData, SaveStep::Duplicate, SaveStep::Close,
     SaveStep::GiveName, SaveStep::Rename, SaveStep::Remove, SaveStep::SyncDirectory,
     SaveStep::CreateNew, SaveStep::OpenForReading, SaveStep::ReadAttribute, SaveStep::GiveAttribute,
+    SaveStep::MakeLink, SaveStep::Read,
 };
 
 enum class ReadAnswer { KeepsChanging, Fails, ChangesOnce, SeemsLarger, Count };

@@ -3,6 +3,7 @@
 #include "platform/FileIdentity.h"
 
 #include <QByteArray>
+#include <QFileInfo>
 #include <QString>
 
 #include <optional>
@@ -25,6 +26,11 @@ namespace DurableFile {
 // - A link is followed to the file at its end, which gets the bytes; the link stays a link.
 // - A file that exists keeps who may read and write it, or is not replaced and the result
 //   says why; a new file may be read and written by its owner alone.
+// - Where asked, the file replaced stays beside the new one under previousName(), with all it
+//   had (owner, mode, access list, attributes), replacing the one kept before. It gets that
+//   name before the new file takes its place, in the same durable way, so that at every moment
+//   the name holds one whole earlier file or, where there has been no replacement yet,
+//   nothing. Where it cannot be kept, the file is not replaced and the result says why.
 struct Result
 {
     enum Kind {
@@ -43,6 +49,9 @@ struct Result
 // How long a replacement waits for another writer's turn before it gives up.
 constexpr int LockWaitSeconds = 5;
 
+// Whether a replacement keeps the file it replaces (see Result).
+enum class Previous { Dropped, Kept };
+
 // What sets a file that the user saves for other programs apart from the book.
 struct Options
 {
@@ -53,11 +62,27 @@ struct Options
     // that a later replacement of any file under the same name clears what a killed one
     // left, whatever file it was writing. Replacements under the same name take turns.
     QString temporariesFor;
+    // Kept: the file replaced stays under previousName() beside it, as PhoneBook.bak.
+    Previous previous = Previous::Dropped;
 };
 
 // With expected, the file is replaced only while it still is the one expected (or, for an
 // identity of no file, while there is none), which is checked under the folder's lock.
 Result replace(const QString &path, const QByteArray &bytes, const std::optional<FileIdentity> &expected = {},
                const Options &options = {});
+
+// The name under which a file named fileName keeps what its last replacement replaced: its
+// extension made ".bak" (PhoneBook.dat: PhoneBook.bak).
+inline QString previousName(const QString &fileName)
+{
+    const QString name = QFileInfo(fileName).completeBaseName() + QStringLiteral(".bak");
+    return name.compare(fileName, Qt::CaseInsensitive) == 0 || name == QLatin1String(".bak")
+               ? fileName + QStringLiteral(".bak")
+               : name;
+}
+
+// Where the file that path names keeps what its last replacement replaced: beside the file at
+// the end of path's links, which is the one replaced. The path is absolute.
+QString previousPath(const QString &path);
 
 } // namespace DurableFile

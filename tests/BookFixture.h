@@ -28,6 +28,12 @@ inline QStringList namesInFolder(const QString &directory)
                                      QDir::Name);
 }
 
+// The book and the one that its last save replaced (PreviousBookPath), in the order of their names.
+inline QStringList bookAndPrevious()
+{
+    return {QStringLiteral("PhoneBook.bak"), BookFileName};
+}
+
 inline void writeFileBytes(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);

@@ -25,6 +25,8 @@
 // writer while it lives. It is written to the last byte, synced (fdatasync) and given the
 // file's mode, access control list, extended attributes, owner and group before it is
 // renamed over the file; then the folder is synced, so that the rename is on the disk too.
+// The file replaced, where it is kept, gets its second name by a hard link (or a copy) and a
+// rename just before that, so the one sync of the folder takes both.
 // Copies take turns on a lock (flock) on the file's folder, held from before it looks at
 // what is there until the rename is done. Each link on the way to the file must belong to
 // root or to the owner of the file at its end.
@@ -192,6 +194,16 @@ int SystemCalls::giveName(int unnamedFile, int directory, const char *name)
 int SystemCalls::rename(int directory, const char *from, const char *to)
 {
     return ::renameat(directory, from, directory, to);
+}
+
+int SystemCalls::makeLink(int directory, const char *existing, const char *name)
+{
+    return ::linkat(directory, existing, directory, name, 0);
+}
+
+ssize_t SystemCalls::read(int file, char *into, size_t size)
+{
+    return ::read(file, into, size);
 }
 
 int SystemCalls::remove(int directory, const char *name)
@@ -476,6 +488,92 @@ int writeNamed(int directory, const QByteArray &fileName, const QByteArray &byte
     return EEXIST;
 }
 
+// The temporary file written without a name where the file system allows, else named from the start.
+int writeTemporary(int directory, const QByteArray &fileName, const QByteArray &bytes,
+                   const FileAttributes &attributes, Temporary &temporary)
+{
+    const int error = writeUnnamed(directory, fileName, bytes, attributes, temporary);
+    return error == NoUnnamedFiles ? writeNamed(directory, fileName, bytes, attributes, temporary) : error;
+}
+
+// What a file system without hard links answers to one.
+bool noHardLinks(int error)
+{
+    return error == EPERM || error == EOPNOTSUPP || error == EMLINK || error == ENOSYS;
+}
+
+// The whole file at path, through the seam; 0 or the system's error.
+int readWhole(const QByteArray &path, QByteArray &bytes)
+{
+    const Descriptor file{calls->openForReading(path.constData())};
+    if (file.fd < 0)
+        return errno;
+    char chunk[64 * 1024];
+    for (;;) {
+        const ssize_t got = calls->read(file.fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return got < 0 ? errno : 0;
+        bytes.append(chunk, qsizetype(got));
+    }
+}
+
+// Gives the file about to be replaced, target (fileName in the directory), the previous
+// name as well, in place of the file kept there before. Where the file system has hard links
+// it is a second name of the same file, so that it keeps all the file has; it is made under a
+// marked temporary name, which a killed save leaves for the next one to clear, and renamed
+// over the old one, so that the name always holds one whole file. Elsewhere it is a copy,
+// written as a replacement is, with the file's attributes. The file's own name is not
+// touched. Returns 0, the system's error, or AttributesNotKept with why in notKept.
+int givePreviousName(int directory, const QByteArray &target, const QByteArray &fileName, const struct stat &replaced,
+                     const FileAttributes &attributes, QString &notKept)
+{
+    const QByteArray previous = nameBytes(DurableFile::previousName(nameText(fileName)));
+    // A save stopped between its two renames leaves the file under both names, and a rename
+    // from one name of a file to another of the same file does nothing.
+    struct stat kept {};
+    if (calls->nameStatus(directory, previous.constData(), &kept) == 0 && kept.st_dev == replaced.st_dev
+        && kept.st_ino == replaced.st_ino)
+        return 0;
+    Temporary second;
+    int error = EEXIST;
+    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+        second.name = markedName(directory, fileName);
+        if (second.name.isEmpty())
+            return errno;
+        error = calls->makeLink(directory, fileName.constData(), second.name.constData()) == 0 ? 0 : errno;
+    }
+    if (noHardLinks(error)) {
+        QByteArray bytes;
+        error = readWhole(target, bytes);
+        if (!error)
+            error = writeTemporary(directory, fileName, bytes, attributes, second);
+        notKept = second.notKept;
+    }
+    if (error)
+        return error;
+    if (calls->rename(directory, second.name.constData(), previous.constData()) != 0) {
+        error = errno;
+        calls->remove(directory, second.name.constData());
+    }
+    return error;
+}
+
+// Keeps the file about to be replaced as givePreviousName() does; nothing, or why it could not.
+std::optional<Result> keepPrevious(int directory, const QByteArray &target, const QByteArray &fileName,
+                                   const struct stat &replaced, const FileAttributes &attributes)
+{
+    QString notKept;
+    const int error = givePreviousName(directory, target, fileName, replaced, attributes, notKept);
+    if (!error)
+        return std::nullopt;
+    Result failed = error == AttributesNotKept ? refusal(notKept) : failure(error);
+    failed.reason = QStringLiteral("the file it replaces could not be kept as \"%1\" (%2)")
+                        .arg(PathFromSystem(nameBytes(DurableFile::previousName(nameText(fileName)))), failed.reason);
+    return failed;
+}
+
 } // namespace
 
 namespace DurableFile {
@@ -543,9 +641,7 @@ Result replace(const QString &path, const QByteArray &bytes, const std::optional
     const QByteArray nameInTemporaries = options.temporariesFor.isEmpty() ? fileName : nameBytes(options.temporariesFor);
     removeLeftoverTemporaries(directory.fd, nameInTemporaries);
     Temporary temporary;
-    int error = writeUnnamed(directory.fd, nameInTemporaries, bytes, attributes, temporary);
-    if (error == NoUnnamedFiles)
-        error = writeNamed(directory.fd, nameInTemporaries, bytes, attributes, temporary);
+    const int error = writeTemporary(directory.fd, nameInTemporaries, bytes, attributes, temporary);
     if (error == AttributesNotKept)
         return refusal(temporary.notKept);
     if (error)
@@ -562,6 +658,12 @@ Result replace(const QString &path, const QByteArray &bytes, const std::optional
         result.identity = there;
         return result;
     }
+    if (options.previous == DurableFile::Previous::Kept && there.exists) {
+        if (const std::optional<Result> notKept = keepPrevious(directory.fd, target, fileName, found, attributes)) {
+            calls->remove(directory.fd, temporary.name.constData());
+            return *notKept;
+        }
+    }
     if (calls->rename(directory.fd, temporary.name.constData(), fileName.constData()) != 0) {
         const Result failed = failure(errno);
         calls->remove(directory.fd, temporary.name.constData());
@@ -574,6 +676,13 @@ Result replace(const QString &path, const QByteArray &bytes, const std::optional
         result.identity = written;
     }
     return result;
+}
+
+QString previousPath(const QString &path)
+{
+    const QByteArray target = FollowLinkChain(*calls, SystemPath(path)).path;
+    const int slash = target.lastIndexOf('/');
+    return PathFromSystem(target.left(slash + 1) + nameBytes(previousName(nameText(target.mid(slash + 1)))));
 }
 
 } // namespace DurableFile

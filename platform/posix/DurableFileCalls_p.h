@@ -1,11 +1,11 @@
 #pragma once
 
-// The POSIX system calls of a replacement (DurableFile.h), of opening a book and creating a
-// missing one (BookFileAccess.h) and of the walk along the book's links, one step each, so
-// that tests can make any of them fail or do something in between; who the process acts as,
-// so that tests can act as another user; and the clocks of the waits for the folder's lock
-// and for a file to be left alone, so that tests need not wait them out. Each call returns
-// what its system call returns, with errno set.
+// The POSIX system calls of a replacement (DurableFile.h) and of keeping the file it
+// replaces, of opening a book and creating a missing one (BookFileAccess.h) and of the walk
+// along the book's links, one step each, so that tests can make any of them fail or do
+// something in between; who the process acts as, so that tests can act as another user; and
+// the clocks of the waits for the folder's lock and for a file to be left alone, so that
+// tests need not wait them out. Each call returns what its system call returns, with errno set.
 
 #include <QByteArrayList>
 #include <QtGlobal>
@@ -49,6 +49,8 @@ public:
     virtual int close(int file);
     virtual int giveName(int unnamedFile, int directory, const char *name);
     virtual int rename(int directory, const char *from, const char *to);
+    virtual int makeLink(int directory, const char *existing, const char *name); // a second name of the file, no link followed
+    virtual ssize_t read(int file, char *into, size_t size);
     virtual int remove(int directory, const char *name);
     virtual int syncDirectory(int directory);
 

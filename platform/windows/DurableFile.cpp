@@ -18,9 +18,11 @@
 // How a replacement keeps its promises on Windows. The temporary file is created hidden
 // under a name marked from its own identity, written, flushed (FlushFileBuffers) and given
 // the book's attributes and access list, then moved over the file in one step (MoveFileExW
-// with MOVEFILE_REPLACE_EXISTING and MOVEFILE_WRITE_THROUGH). Copies take turns on a mutex
-// named for the file, which the system gives up when a copy holding it is killed. Every
-// path reaches the system in its \\?\ form, so long paths work whatever the system's setting.
+// with MOVEFILE_REPLACE_EXISTING and MOVEFILE_WRITE_THROUGH); the file replaced, where it is
+// kept, gets its second name (a hard link, or a copy) the same way just before. Copies take
+// turns on a mutex named for the file, which the system gives up when a copy holding it is
+// killed. Every path reaches the system in its \\?\ form, so long paths work whatever the
+// system's setting.
 
 namespace DurableFile {
 
@@ -90,6 +92,16 @@ BOOL SystemCalls::createDirectory(const wchar_t *path)
 void SystemCalls::pause(int milliseconds)
 {
     ::Sleep(DWORD(milliseconds));
+}
+
+BOOL SystemCalls::makeLink(const wchar_t *name, const wchar_t *existing)
+{
+    return CreateHardLinkW(name, existing, nullptr);
+}
+
+BOOL SystemCalls::read(HANDLE file, char *into, DWORD size, DWORD *got)
+{
+    return ReadFile(file, into, size, got, nullptr);
 }
 
 namespace {
@@ -414,6 +426,67 @@ DWORD writeTemporary(const QString &folder, const QString &fileName, const QByte
     return ERROR_FILE_EXISTS;
 }
 
+// What Windows answers where the file system has no hard links (FAT, exFAT, some shares),
+// or where the file has as many as it may.
+bool noHardLinks(DWORD error)
+{
+    return error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED || error == ERROR_TOO_MANY_LINKS;
+}
+
+// The whole file at path; 0 or the system's error.
+DWORD readWhole(const QString &path, QByteArray &bytes)
+{
+    Handle file{CreateFileW(NativePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
+    if (!file.valid())
+        return GetLastError();
+    char chunk[64 * 1024];
+    for (;;) {
+        DWORD got = 0;
+        if (!DurableFile::systemCalls().read(file.handle, chunk, DWORD(sizeof chunk), &got))
+            return GetLastError();
+        if (got == 0)
+            return 0;
+        bytes.append(chunk, qsizetype(got));
+    }
+}
+
+// Gives the file about to be replaced, target in folder, the previous name as well, in place
+// of the file kept there before. Where the file system has hard links it is a second name of
+// the same file, so that it keeps the file's attributes and access list; it is made under a
+// name marked from the file's identity, which a killed save leaves for the next one to clear,
+// and moved over the old one in one step, so that the name always holds one whole file.
+// Elsewhere it is a copy, written as a replacement is, with what the file keeps. The file's
+// own name is not touched. Returns 0 or the system's error.
+DWORD givePreviousName(const QString &folder, const QString &nameInTemporaries, const QString &target,
+                       const FileIdentity &replaced, const KeptProperties &kept)
+{
+    DurableFile::SystemCalls &calls = DurableFile::systemCalls();
+    const QString previous = folder + QLatin1Char('\\') + DurableFile::previousName(target.mid(folder.size() + 1));
+    // A save stopped between its two moves leaves the file under both names.
+    if (FileIdentity::ofPath(previous) == replaced)
+        return 0;
+    QString second;
+    DWORD error = ERROR_FILE_EXISTS;
+    for (int attempt = 0; attempt < 100 && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS); ++attempt) {
+        second = folder + QLatin1Char('\\') + TemporaryName::marked(nameInTemporaries, TemporaryName::newRandom(), replaced);
+        error = calls.makeLink(NativePath(second).c_str(), NativePath(target).c_str()) ? 0 : GetLastError();
+    }
+    if (noHardLinks(error)) {
+        QByteArray bytes;
+        error = readWhole(target, bytes);
+        if (!error)
+            error = writeTemporary(folder, nameInTemporaries, bytes, kept, second);
+    }
+    if (error)
+        return error;
+    if (!calls.replace(NativePath(second).c_str(), NativePath(previous).c_str())) {
+        error = GetLastError();
+        DeleteFileW(NativePath(second).c_str());
+    }
+    return error;
+}
+
 } // namespace
 
 namespace DurableFile {
@@ -476,6 +549,12 @@ Result replace(const QString &path, const QByteArray &bytes, const std::optional
         changed.identity = found;
         return changed;
     }
+    if (options.previous == Previous::Kept && found.exists
+        && (error = givePreviousName(folder, nameInTemporaries, target, found, kept))) {
+        DeleteFileW(NativePath(temporary).c_str());
+        return failure(error, QStringLiteral("the file it replaces could not be kept as \"%1\" (%2)")
+                                  .arg(previousName(fileName), SystemErrorText(int(error))));
+    }
     if (!calls->replace(NativePath(temporary).c_str(), NativePath(target).c_str())) {
         error = GetLastError();
         DeleteFileW(NativePath(temporary).c_str());
@@ -484,6 +563,14 @@ Result replace(const QString &path, const QByteArray &bytes, const std::optional
     Result result;
     result.identity = FileIdentity::ofPath(target);
     return result;
+}
+
+QString previousPath(const QString &path)
+{
+    DWORD error = 0;
+    const QString target = linksFollowed(path, error);
+    const int slash = target.lastIndexOf(QLatin1Char('\\'));
+    return QDir::fromNativeSeparators(target.left(slash + 1) + previousName(target.mid(slash + 1)));
 }
 
 } // namespace DurableFile

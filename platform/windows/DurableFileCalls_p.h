@@ -1,7 +1,8 @@
 #pragma once
 
-// The Windows calls of a replacement (DurableFile.h), of reading, creating a missing book and
-// its folder (BookFileAccess.h, BookLocation.h), that can fail them, and the reader's pause, one step each, so that tests can make any of them
+// The Windows calls of a replacement (DurableFile.h) and of keeping the file it replaces, of
+// reading, creating a missing book and its folder (BookFileAccess.h, BookLocation.h), that can
+// fail them, and the reader's pause, one step each, so that tests can make any of them
 // fail or do something in between. Each returns what its Windows call returns, with the
 // thread's last error set.
 
@@ -26,6 +27,8 @@ public:
     virtual BOOL replace(const wchar_t *replacement, const wchar_t *replaced); // in one step, through to the disk
     virtual BOOL createDirectory(const wchar_t *path); // the book's folder, where it is missing
     virtual void pause(int milliseconds); // before the reader reads again a file that changed meanwhile
+    virtual BOOL makeLink(const wchar_t *name, const wchar_t *existing);       // a second name of the file (a hard link)
+    virtual BOOL read(HANDLE file, char *into, DWORD size, DWORD *got);
 };
 
 // The calls in use: the real ones, or a test's.

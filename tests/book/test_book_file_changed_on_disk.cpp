@@ -131,8 +131,13 @@ private slots:
         QVERIFY2(replaced.ok(), qPrintable(replaced.error));
         QVERIFY(!book.BookChanged);
         QCOMPARE(readBookFile(dir_->path()), OurBook);
-        if (change != Change::Deleted)
-            QCOMPARE(namesInFolder(dir_->path()), before);
+        if (change != Change::Deleted) {
+            // The other program's book is the one kept.
+            QCOMPARE(readFileBytes(PreviousBookPath(dir_->path())), theirs);
+            QStringList withPrevious = before + QStringList{QFileInfo(PreviousBookPath(dir_->path())).fileName()};
+            withPrevious.sort();
+            QCOMPARE(namesInFolder(dir_->path()), withPrevious);
+        }
     }
 
     void aCopySavingTwiceInARowIsNeverStopped()

@@ -1,5 +1,6 @@
-// Every way a save can fail leaves the old book byte for byte and nothing beside it; a
-// save that is in place but not confirmed on the disk says so, and counts as saved.
+// Every way a save can fail leaves the old book byte for byte, the book kept before it as it
+// was, and nothing else beside it; a save that is in place but not confirmed on the disk says
+// so, and counts as saved.
 
 #include "BookFixture.h"
 #include "ChildProcess.h"
@@ -16,6 +17,7 @@
 
 namespace {
 
+const QByteArray OlderBook = bookFileBytes({{"Older", "", "", "554"}});
 const QByteArray OldBook = bookFileBytes({{"Old", "address", "notes", "555"}});
 const QByteArray NewBook = bookFileBytes({{"New", "", "", "1"}});
 
@@ -60,13 +62,17 @@ class TestBookFileFailures : public QObject
         QVERIFY2(result.error.contains(reason), qPrintable(result.error));
         QVERIFY(book.BookChanged);
         QCOMPARE(readBookFile(dir_.path()), OldBook);
-        QCOMPARE(filesIn(dir_.path()), QStringList{BookFileName});
+        QCOMPARE(readFileBytes(PreviousBookPath(dir_.path())), OlderBook);
+        QCOMPARE(filesIn(dir_.path()), bookAndPrevious());
     }
 
     // The steps that give the new file the book's attributes say which one could not be kept.
     // The open book is looked at first, by the check that it still holds what was read.
-    static QString reasonOf(SaveStep step, int error)
+    static QString reasonOf(SaveStep step, int error, bool keeping)
     {
+        if (keeping)
+            return QStringLiteral("the file it replaces could not be kept as \"PhoneBook.bak\" (%1)")
+                .arg(reasonOf(step, error, false));
         if (step == SaveStep::GiveMode)
             return QStringLiteral("its permissions could not be kept (%1)").arg(SystemErrorText(error));
         if (step == SaveStep::RemoveAttribute)
@@ -82,6 +88,7 @@ private slots:
         // A test may leave a book that its user may not write; a new one takes its place.
         QFile::remove(bookPath(dir_.path()));
         writeBookFile(dir_.path(), OldBook);
+        writeFileBytes(PreviousBookPath(dir_.path()), OlderBook);
     }
 
     void eachStepFailing_data()
@@ -91,6 +98,8 @@ private slots:
         QTest::addColumn<int>("error");
         QTest::addColumn<int>("shortWrites");
         QTest::addColumn<BookFileOutcome>("outcome");
+        QTest::addColumn<int>("spared");    // the first calls of the step that succeed
+        QTest::addColumn<bool>("keeping"); // the step failing keeps the book replaced
 
         using O = BookFileOutcome;
         for (const bool unnamed : {true, false}) {
@@ -98,38 +107,47 @@ private slots:
                 return QTest::addRow("%s temporary file: %s", unnamed ? "unnamed" : "named", name) << unnamed;
             };
             const SaveStep openTemporary = unnamed ? SaveStep::OpenUnnamed : SaveStep::OpenNamed;
-            row("the book cannot be read again for the check") << SaveStep::ReadAt << EIO << 0 << O::NotSaved;
-            row("a short write is continued") << SaveStep::Write << 0 << 1 << O::Done;
-            row("a short write, then a full disk") << SaveStep::Write << ENOSPC << 1 << O::NotSaved;
-            row("full disk on writing") << SaveStep::Write << ENOSPC << 0 << O::NotSaved;
-            row("full disk on creating the file") << openTemporary << ENOSPC << 0 << O::NotSaved;
-            row("too many open files for the file") << openTemporary << EMFILE << 0 << O::NotSaved;
-            row("input/output error on writing") << SaveStep::Write << EIO << 0 << O::NotSaved;
-            row("file-size limit") << SaveStep::Write << EFBIG << 0 << O::NotSaved;
-            row("data sync fails") << SaveStep::SyncData << EIO << 0 << O::NotSaved;
-            row("close reports a lost write") << SaveStep::Close << EIO << 0 << O::NotSaved;
-            row("rename fails") << SaveStep::Rename << EIO << 0 << O::NotSaved;
-            row("directory cannot be opened") << SaveStep::OpenDirectory << EMFILE << 0 << O::NotSaved;
-            row("directory sync fails after the rename") << SaveStep::SyncDirectory << EIO << 0 << O::SavedUnconfirmed;
-            row("the file system has no locks for folders") << SaveStep::LockDirectory << ENOLCK << 0 << O::Done;
-            row("the book cannot be looked at") << SaveStep::Status << EIO << 0 << O::NotSaved;
-            row("the book may not be written") << SaveStep::MayWrite << EACCES << 0 << O::NotSaved;
-            row("the folder cannot be searched for leftovers") << SaveStep::ListDirectory << EMFILE << 0 << O::Done;
-            row("the file system has no locks for files") << SaveStep::LockFile << ENOLCK << 0 << O::Done;
-            row("the new file or its folder cannot be looked at") << SaveStep::FileStatus << EIO << 0 << O::NotSaved;
-            row("the new file cannot be given the book's mode") << SaveStep::GiveMode << EPERM << 0 << O::NotSaved;
-            row("no descriptor left to keep the lock") << SaveStep::Duplicate << EMFILE << 0 << O::NotSaved;
+            row("the book cannot be read again for the check") << SaveStep::ReadAt << EIO << 0 << O::NotSaved << 0 << false;
+            row("a short write is continued") << SaveStep::Write << 0 << 1 << O::Done << 0 << false;
+            row("a short write, then a full disk") << SaveStep::Write << ENOSPC << 1 << O::NotSaved << 0 << false;
+            row("full disk on writing") << SaveStep::Write << ENOSPC << 0 << O::NotSaved << 0 << false;
+            row("full disk on creating the file") << openTemporary << ENOSPC << 0 << O::NotSaved << 0 << false;
+            row("too many open files for the file") << openTemporary << EMFILE << 0 << O::NotSaved << 0 << false;
+            row("input/output error on writing") << SaveStep::Write << EIO << 0 << O::NotSaved << 0 << false;
+            row("file-size limit") << SaveStep::Write << EFBIG << 0 << O::NotSaved << 0 << false;
+            row("data sync fails") << SaveStep::SyncData << EIO << 0 << O::NotSaved << 0 << false;
+            row("close reports a lost write") << SaveStep::Close << EIO << 0 << O::NotSaved << 0 << false;
+            row("rename fails") << SaveStep::Rename << EIO << 0 << O::NotSaved << 1 << false;
+            row("directory cannot be opened") << SaveStep::OpenDirectory << EMFILE << 0 << O::NotSaved << 0 << false;
+            row("directory sync fails after the rename") << SaveStep::SyncDirectory << EIO << 0 << O::SavedUnconfirmed << 0 << false;
+            row("the file system has no locks for folders") << SaveStep::LockDirectory << ENOLCK << 0 << O::Done << 0 << false;
+            row("the book cannot be looked at") << SaveStep::Status << EIO << 0 << O::NotSaved << 0 << false;
+            row("the book may not be written") << SaveStep::MayWrite << EACCES << 0 << O::NotSaved << 0 << false;
+            row("the folder cannot be searched for leftovers") << SaveStep::ListDirectory << EMFILE << 0 << O::Done << 0 << false;
+            row("the file system has no locks for files") << SaveStep::LockFile << ENOLCK << 0 << O::Done << 0 << false;
+            row("the new file or its folder cannot be looked at") << SaveStep::FileStatus << EIO << 0 << O::NotSaved << 0 << false;
+            row("the new file cannot be given the book's mode") << SaveStep::GiveMode << EPERM << 0 << O::NotSaved << 0 << false;
+            row("no descriptor left to keep the lock") << SaveStep::Duplicate << EMFILE << 0 << O::NotSaved << 0 << false;
             row("a name on the way to the book cannot be looked at") << SaveStep::LinkStatus << EACCES << 0
-                                                                     << O::NotSaved;
+                                                                     << O::NotSaved << 0 << false;
             row("the book's extended attributes cannot be listed") << SaveStep::ListAttributes << EIO << 0
-                                                                   << O::NotSaved;
-            row("a file system without extended attributes") << SaveStep::ListAttributes << ENOTSUP << 0 << O::Done;
+                                                                   << O::NotSaved << 0 << false;
+            row("a file system without extended attributes") << SaveStep::ListAttributes << ENOTSUP << 0 << O::Done << 0 << false;
             row("the folder's access control list cannot be taken off the new file")
-                << SaveStep::RemoveAttribute << EPERM << 0 << O::NotSaved;
-            row("a file system without access control lists") << SaveStep::RemoveAttribute << ENOTSUP << 0 << O::Done;
+                << SaveStep::RemoveAttribute << EPERM << 0 << O::NotSaved << 0 << false;
+            row("a file system without access control lists") << SaveStep::RemoveAttribute << ENOTSUP << 0 << O::Done << 0 << false;
+            // The book replaced gets its second name before the new book takes its place.
+            row("the book's second name cannot be made") << SaveStep::MakeLink << EIO << 0 << O::NotSaved << 0 << true;
+            row("no hard links: the book is copied") << SaveStep::MakeLink << EPERM << 0 << O::Done << 0 << false;
+            row("too many links to the book: it is copied") << SaveStep::MakeLink << EMLINK << 0 << O::Done << 0
+                                                           << false;
+            row("the book kept before cannot be replaced") << SaveStep::Rename << EACCES << 0 << O::NotSaved << 0
+                                                          << true;
+            row("the name of the book kept before cannot be looked at") << SaveStep::NameStatus << EIO << 0 << O::Done
+                                                                        << 0 << false;
             if (unnamed)
                 row("the system will not name the file: a named one instead") << SaveStep::GiveName << ENOENT << 0
-                                                                               << O::Done;
+                                                                               << O::Done << 0 << false;
         }
     }
     void eachStepFailing()
@@ -139,6 +157,8 @@ private slots:
         QFETCH(int, error);
         QFETCH(int, shortWrites);
         QFETCH(BookFileOutcome, outcome);
+        QFETCH(int, spared);
+        QFETCH(bool, keeping);
         PhoneBookStore book = bookWithPhones(dir_.path(), "1");
         BookFileResult result;
         {
@@ -147,6 +167,7 @@ private slots:
                 system.withoutUnnamedFiles();
             if (error)
                 system.failures[step] = error;
+            system.spared[step] = spared;
             system.shortWrites = shortWrites;
             result = SaveBook(book, dir_.path());
         }
@@ -159,12 +180,16 @@ private slots:
                                      "reached the disk: %2.")
                           .arg(path, SystemErrorText(error));
         else if (!saved)
-            message = QStringLiteral("The phone book could not be saved to \"%1\": %2.").arg(path, reasonOf(step, error));
+            message = QStringLiteral("The phone book could not be saved to \"%1\": %2.").arg(path, reasonOf(step, error, keeping));
         QCOMPARE(result.outcome, outcome);
         QCOMPARE(result.error, message);
         QCOMPARE(book.BookChanged, !saved);
         QCOMPARE(readBookFile(dir_.path()), saved ? NewBook : OldBook);
-        QCOMPARE(filesIn(dir_.path()), QStringList{BookFileName});
+        // Once the book replaced has its second name, a failure of the new book's own rename
+        // leaves it under both.
+        const bool previousKept = saved || (step == SaveStep::Rename && spared > 0);
+        QCOMPARE(readFileBytes(PreviousBookPath(dir_.path())), previousKept ? OldBook : OlderBook);
+        QCOMPARE(filesIn(dir_.path()), bookAndPrevious());
     }
 
     void aTemporaryFileThatCannotBeRemovedIsClearedByTheNextSave_data()
@@ -186,10 +211,12 @@ private slots:
             QCOMPARE(SaveBook(book, dir_.path()).outcome, BookFileOutcome::NotSaved);
         }
         QCOMPARE(readBookFile(dir_.path()), OldBook);
-        QCOMPARE(filesIn(dir_.path()).size(), 2);
+        // The new book's and the second name of the book it was to replace.
+        QCOMPARE(filesIn(dir_.path()).filter(".tmp").size(), 2);
         QVERIFY(SaveBook(book, dir_.path()).ok());
         QCOMPARE(readBookFile(dir_.path()), NewBook);
-        QCOMPARE(filesIn(dir_.path()), QStringList{BookFileName});
+        QCOMPARE(readFileBytes(PreviousBookPath(dir_.path())), OldBook);
+        QCOMPARE(filesIn(dir_.path()), bookAndPrevious());
     }
 
     void aSaveThatIsInPlaceButUnconfirmedIsTheBookFromThenOn()
@@ -225,7 +252,7 @@ private slots:
         });
         QCOMPARE(code, 0);
         QCOMPARE(readBookFile(dir_.path()), OldBook);
-        QCOMPARE(filesIn(dir_.path()), QStringList{BookFileName});
+        QCOMPARE(filesIn(dir_.path()), bookAndPrevious());
     }
 
     void textTooLongForTheFileIsRefusedBeforeWriting()
@@ -281,7 +308,7 @@ private slots:
         });
         QCOMPARE(code, 0);
         QCOMPARE(readBookFile(dir_.path()), OldBook);
-        QCOMPARE(filesIn(dir_.path()), QStringList{BookFileName});
+        QCOMPARE(filesIn(dir_.path()), bookAndPrevious());
     }
 
     void unreadableFileIsReported()
@@ -327,7 +354,7 @@ private slots:
         QCOMPARE(result.error, QStringLiteral("The phone book \"%1\" cannot be read: %2.")
                                    .arg(QDir::toNativeSeparators(bookPath(dir_.path())), SystemErrorText(error)));
         QCOMPARE(readBookFile(dir_.path()), OldBook);
-        QCOMPARE(filesIn(dir_.path()), QStringList{BookFileName});
+        QCOMPARE(filesIn(dir_.path()), bookAndPrevious());
     }
 
     void aMissingBookThatCannotBeMadeWholeStartsFreshAndIsRemoved_data()
@@ -369,7 +396,7 @@ private slots:
             return !saved.ok() && saved.error.contains(SystemErrorText(EACCES)) ? 0 : 2;
         });
         QCOMPARE(code, 0);
-        QVERIFY(filesIn(dir_.path()).isEmpty());
+        QCOMPARE(filesIn(dir_.path()), QStringList{QStringLiteral("PhoneBook.bak")});
     }
 
     void savedFileKeepsItsPermissions()

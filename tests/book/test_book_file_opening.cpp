@@ -184,6 +184,7 @@ private slots:
         book.RemoveEntryAt(0);
         const BookFileResult saved = SaveBook(book, dir_->path());
         QVERIFY2(saved.ok(), qPrintable(saved.error));
+        QCOMPARE(readFileBytes(path("real.bak")), OneEntry); // beside the file the links lead to
 
         for (int i = 0; i < links.size(); i += 2) {
             char target[4096];
@@ -193,7 +194,9 @@ private slots:
         QFile reread(path("real.dat"));
         QVERIFY(reread.open(QIODevice::ReadOnly));
         QCOMPARE(reread.readAll(), bookFileBytes({{"Ann", "address", "notes", "777"}}));
-        QCOMPARE(namesInFolder(dir_->path()), before);
+        QStringList withPrevious = before + QStringList{QStringLiteral("real.bak")};
+        withPrevious.sort();
+        QCOMPARE(namesInFolder(dir_->path()), withPrevious);
         QCOMPARE(QDir(path("sub")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(),
                  links.contains("sub/link2") ? 1 : 0);
     }
@@ -240,7 +243,7 @@ private slots:
         const BookFileResult saved = SaveBook(book, "rel/data");
         QVERIFY2(saved.ok(), qPrintable(saved.error));
         QCOMPARE(readBookFile(dir_->path() + "/rel/data"), bookFileBytes({{"Ann", "address", "notes", "555"}, {"Bob", "", "", ""}}));
-        QCOMPARE(namesInFolder(dir_->path() + "/rel/data"), QStringList{BookFileName});
+        QCOMPARE(namesInFolder(dir_->path() + "/rel/data"), bookAndPrevious());
         QCOMPARE(QDir::currentPath(), QDir(dir_->path()).canonicalPath());
     }
 

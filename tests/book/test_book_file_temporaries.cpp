@@ -71,41 +71,43 @@ private slots:
     {
         QTest::addColumn<bool>("unnamedFiles");
         QTest::addColumn<SaveStep>("step");
-        QTest::addColumn<bool>("leavesAFile");
+        QTest::addColumn<int>("leftovers");
         QTest::addColumn<bool>("afterTheCall");
-        QTest::newRow("unnamed file, half written") << true << SaveStep::Write << false << false;
-        QTest::newRow("unnamed file, named, not yet renamed") << true << SaveStep::Rename << true << false;
-        QTest::newRow("named file, just made") << false << SaveStep::OpenNamed << true << true;
-        QTest::newRow("named file, half written") << false << SaveStep::Write << true << false;
-        QTest::newRow("named file, not yet renamed") << false << SaveStep::Rename << true << false;
+        // Before the first rename the book replaced has its second name under a marked temporary one too.
+        QTest::newRow("unnamed file, half written") << true << SaveStep::Write << 0 << false;
+        QTest::newRow("unnamed file, named, not yet renamed") << true << SaveStep::Rename << 2 << false;
+        QTest::newRow("named file, just made") << false << SaveStep::OpenNamed << 1 << true;
+        QTest::newRow("named file, half written") << false << SaveStep::Write << 1 << false;
+        QTest::newRow("named file, not yet renamed") << false << SaveStep::Rename << 2 << false;
     }
     void aKilledSaveLeavesTheOldBookAndTheNextSaveClearsUp()
     {
         QFETCH(bool, unnamedFiles);
         QFETCH(SaveStep, step);
-        QFETCH(bool, leavesAFile);
+        QFETCH(int, leftovers);
         QFETCH(bool, afterTheCall);
         const int code = saveInChild(dir_->path(), unnamedFiles, QString(5000, 'x'), step, [] { raise(SIGKILL); },
                                      afterTheCall);
         QCOMPARE(code, 99);
         QCOMPARE(readBookFile(dir_->path()), OldBook);
-        QCOMPARE(filesIn(dir_->path()).size(), leavesAFile ? 2 : 1);
+        QCOMPARE(filesIn(dir_->path()).size(), 1 + leftovers);
 
         PhoneBookStore book;
         QVERIFY(LoadBook(book, dir_->path()).ok());
         book.AppendEntry({"Old", "address", "notes", "1"});
         book.RemoveEntryAt(0);
         QVERIFY(SaveBook(book, dir_->path()).ok());
-        QCOMPARE(filesIn(dir_->path()), QStringList{BookFileName});
+        QCOMPARE(filesIn(dir_->path()), bookAndPrevious());
         QCOMPARE(readBookFile(dir_->path()), bookFileBytes({{"Old", "address", "notes", "1"}}));
     }
 
     void onlyLeftoversProvablyOursAreCleared()
     {
-        // A save killed before its rename leaves its temporary file.
+        // A save killed before its renames leaves its temporary file, and the second name of
+        // the book it was to replace.
         QCOMPARE(saveInChild(dir_->path(), false, "1", SaveStep::Rename, [] { raise(SIGKILL); }), 99);
         const QStringList leftovers = filesIn(dir_->path()).filter(".tmp");
-        QCOMPARE(leftovers.size(), 1);
+        QCOMPARE(leftovers.size(), 2);
         const QString leftover = leftovers.first();
 
         QDir directory(dir_->path());
@@ -146,7 +148,7 @@ private slots:
         QVERIFY(LoadBook(book, dir_->path()).ok());
         QVERIFY(SaveBook(book, dir_->path()).ok());
         ::close(socket);
-        QStringList expected = kept + QStringList{BookFileName};
+        QStringList expected = kept + bookAndPrevious();
         expected.sort();
         QCOMPARE(filesIn(dir_->path()), expected);
         QCOMPARE(readBookFile(dir_->path()), OldBook);
@@ -169,7 +171,7 @@ private slots:
         QVERIFY(SaveBook(book, dir_->path()).ok());
         QCOMPARE(filesIn(directory.filePath("notes")),
                  QStringList({".notes.txt.draft1.tmp", ".notes.txt.tavorine-12345678-0123456789abcdef.tmp",
-                              "notes.txt"}));
+                              "notes.bak", "notes.txt"}));
     }
 
     void aBookWithALongNameIsSaved_data()
@@ -187,7 +189,7 @@ private slots:
         QVERIFY(QFile::rename(bookPath(dir_->path()), QDir(dir_->path()).filePath(target)));
         QVERIFY(QFile::link(target, bookPath(dir_->path())));
         QCOMPARE(saveInChild(dir_->path(), unnamedFiles, "1", SaveStep::Rename, [] { raise(SIGKILL); }), 99);
-        QCOMPARE(filesIn(dir_->path()).size(), 3);
+        QCOMPARE(filesIn(dir_->path()).size(), 4); // with the temporary file and the book's second name
         PhoneBookStore book;
         QVERIFY(LoadBook(book, dir_->path()).ok());
         book.AppendEntry({"New", "", "", ""});
@@ -196,7 +198,7 @@ private slots:
             system.withoutUnnamedFiles();
         const BookFileResult saved = SaveBook(book, dir_->path());
         QVERIFY2(saved.ok(), qPrintable(saved.error));
-        QCOMPARE(filesIn(dir_->path()), QStringList({BookFileName, target}));
+        QCOMPARE(filesIn(dir_->path()), QStringList({BookFileName, target, target + ".bak"}));
         QVERIFY(QFileInfo(bookPath(dir_->path())).isSymLink());
         QCOMPARE(readBookFile(dir_->path()), bookFileBytes({{"Old", "address", "notes", "555"}, {"New", "", "", ""}}));
     }
@@ -243,13 +245,15 @@ private slots:
         PhoneBookStore book;
         QVERIFY(LoadBook(book, dir_->path()).ok());
         QVERIFY(SaveBook(book, dir_->path()).ok());
-        QCOMPARE(filesIn(dir_->path()), othersFiles);
+        QStringList withPrevious = othersFiles + QStringList{QStringLiteral("PhoneBook.bak")};
+        withPrevious.sort();
+        QCOMPARE(filesIn(dir_->path()), withPrevious);
 
         QCOMPARE(::write(go[1], "g", 1), 1);
         QCOMPARE(waitForChild(other), 0);
         ::close(ready[0]);
         ::close(go[1]);
-        QCOMPARE(filesIn(dir_->path()), QStringList{BookFileName});
+        QCOMPARE(filesIn(dir_->path()), bookAndPrevious());
         QCOMPARE(readBookFile(dir_->path()), QByteArray("the other writer's book"));
     }
 };

@@ -82,8 +82,10 @@ private slots:
                 return int(NotLoaded);
             changeInto(book, 1);
             FaultySystemCalls system;
+            bool renaming = false; // the first rename: the book replaced gets its second name
             system.before = [&](SaveStep step) {
-                if (step == SaveStep::Rename && (::write(ready[1], "r", 1) != 1 || !waitFor(go[0])))
+                if (step == SaveStep::Rename && !std::exchange(renaming, true)
+                    && (::write(ready[1], "r", 1) != 1 || !waitFor(go[0])))
                     _exit(NoStart);
             };
             return saveEnd(SaveBook(book, directory));
@@ -111,7 +113,7 @@ private slots:
         QCOMPARE(result.outcome, BookFileOutcome::ChangedOnDisk);
         QVERIFY(second.BookChanged);
         QCOMPARE(readBookFile(directory), bookOfCopy(1));
-        QCOMPARE(namesInFolder(directory), QStringList{BookFileName});
+        QCOMPARE(namesInFolder(directory), bookAndPrevious());
         // Once the user agrees, this copy's book replaces the first one's.
         QVERIFY(SaveBook(second, directory, result.onDisk).ok());
         QCOMPARE(readBookFile(directory), bookOfCopy(2));
@@ -178,7 +180,7 @@ private slots:
             if (ends[0] == Asked || ends[1] == Asked)
                 ++asked;
             QCOMPARE(readBookFile(directory), bookOfCopy(ends[0] == Saved ? 1 : 2));
-            QCOMPARE(namesInFolder(directory), QStringList{BookFileName});
+            QCOMPARE(namesInFolder(directory), bookAndPrevious());
         }
         qInfo("%d trials: %d silent losses, %d saves asked", trials, silentLosses, asked);
         QCOMPARE(silentLosses, 0);

@@ -20,7 +20,8 @@
 enum class SaveStep {
     CreateNew, OpenForReading, OpenDirectory, MakeDirectory, LockDirectory, Status, MayWrite, ListDirectory, OpenLeftover, OpenUnnamed, OpenNamed,
     LockFile, FileStatus, NameStatus, LinkStatus, ReadLink, ListAttributes, ReadAttribute, GiveAttribute,
-    RemoveAttribute, GiveOwner, GiveMode, Write, ReadAt, SyncData, Duplicate, Close, GiveName, Rename, Remove, SyncDirectory
+    RemoveAttribute, GiveOwner, GiveMode, Write, ReadAt, SyncData, Duplicate, Close, GiveName, Rename, Remove, SyncDirectory,
+    MakeLink, Read
 };
 
 class FaultySystemCalls : public DurableFile::SystemCalls
@@ -32,6 +33,7 @@ public:
     FaultySystemCalls &operator=(const FaultySystemCalls &) = delete;
 
     QMap<SaveStep, int> failures;         // the error each of these steps fails with, every time
+    QMap<SaveStep, int> spared;           // how many first calls of a step in failures succeed all the same
     int shortWrites = 0;                  // the first writes write only half their bytes (before any failure)
     std::function<void(SaveStep)> before; // runs before each step
     std::function<void(SaveStep)> after;  // runs after each step's system call
@@ -166,6 +168,14 @@ public:
     {
         return run(SaveStep::Rename, [&] { return SystemCalls::rename(directory, from, to); });
     }
+    int makeLink(int directory, const char *existing, const char *name) override
+    {
+        return run(SaveStep::MakeLink, [&] { return SystemCalls::makeLink(directory, existing, name); });
+    }
+    ssize_t read(int file, char *into, size_t size) override
+    {
+        return run(SaveStep::Read, [&] { return SystemCalls::read(file, into, size); });
+    }
     int remove(int directory, const char *name) override
     {
         return run(SaveStep::Remove, [&] { return SystemCalls::remove(directory, name); });
@@ -192,10 +202,12 @@ private:
     {
         if (before)
             before(step);
-        if (failures.contains(step)) {
+        if (failures.contains(step) && spared.value(step) == 0) {
             errno = failures.value(step);
             return -1;
         }
+        if (failures.contains(step))
+            --spared[step];
         const auto result = call();
         if (after) {
             const int error = errno;

@@ -13,7 +13,7 @@
 #include <functional>
 
 enum class SaveStep {
-    CreateNew, OpenLock, Lock, Rename, Write, SetAttributes, SetAccessList, Flush, Close, Replace, MakeDirectory
+    CreateNew, OpenLock, Lock, Rename, Write, SetAttributes, SetAccessList, Flush, Close, Replace, MakeDirectory, MakeLink, Read
 };
 
 class FaultySystemCalls : public DurableFile::SystemCalls
@@ -25,6 +25,7 @@ public:
     FaultySystemCalls &operator=(const FaultySystemCalls &) = delete;
 
     QMap<SaveStep, DWORD> failures;       // the error each of these steps fails with, every time
+    QMap<SaveStep, int> spared;           // how many first calls of a step in failures succeed all the same
     int shortWrites = 0;                  // the first writes write only half their bytes (before any failure)
     std::function<void(SaveStep)> before; // runs before each step
     std::wstring lockName;                // the name of the last lock asked for
@@ -87,6 +88,14 @@ public:
     {
         return run(SaveStep::Replace, FALSE, [&] { return SystemCalls::replace(replacement, replaced); });
     }
+    BOOL makeLink(const wchar_t *name, const wchar_t *existing) override
+    {
+        return run(SaveStep::MakeLink, FALSE, [&] { return SystemCalls::makeLink(name, existing); });
+    }
+    BOOL read(HANDLE file, char *into, DWORD size, DWORD *got) override
+    {
+        return run(SaveStep::Read, FALSE, [&] { return SystemCalls::read(file, into, size, got); });
+    }
 
     BOOL createDirectory(const wchar_t *path) override
     {
@@ -100,10 +109,12 @@ private:
     {
         if (before)
             before(step);
-        if (failures.contains(step)) {
+        if (failures.contains(step) && spared.value(step) == 0) {
             SetLastError(failures.value(step));
             return failed;
         }
+        if (failures.contains(step))
+            --spared[step];
         return call();
     }
 };

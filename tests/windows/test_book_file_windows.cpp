@@ -1,9 +1,9 @@
 // The book file on Windows: every step of a save failing, a book that another program holds
 // open, a read-only book, a killed save's leftover, another copy's turn (and a copy killed
 // in its turn), what a book keeps through a save (attributes, access list), a book reached
-// through a link or past 260 characters, and what is no book at start (a folder, a
-// device). Whatever fails, the old book stays byte for byte and no temporary file stays
-// beside it.
+// through a link or past 260 characters, the book each save keeps (PhoneBook.bak), and what
+// is no book at start (a folder, a device). Whatever fails, the old book stays byte for byte
+// and no temporary file stays beside it.
 
 #include "BookFixture.h"
 #include "FaultySystemCalls.h"
@@ -158,23 +158,32 @@ private slots:
         QTest::addColumn<int>("error");
         QTest::addColumn<int>("shortWrites");
         QTest::addColumn<BookFileOutcome>("outcome");
+        QTest::addColumn<int>("spared");    // the first calls of the step that succeed
+        QTest::addColumn<bool>("keeping"); // the step failing keeps the book replaced
         using O = BookFileOutcome;
-        QTest::newRow("a short write is continued") << SaveStep::Write << 0 << 1 << O::Done;
-        QTest::newRow("a short write, then a full disk") << SaveStep::Write << int(ERROR_DISK_FULL) << 1 << O::NotSaved;
-        QTest::newRow("full disk on writing") << SaveStep::Write << int(ERROR_DISK_FULL) << 0 << O::NotSaved;
-        QTest::newRow("device error on writing") << SaveStep::Write << int(ERROR_IO_DEVICE) << 0 << O::NotSaved;
-        QTest::newRow("full disk on creating the file") << SaveStep::CreateNew << int(ERROR_DISK_FULL) << 0 << O::NotSaved;
-        QTest::newRow("no right to create the file") << SaveStep::CreateNew << int(ERROR_ACCESS_DENIED) << 0 << O::NotSaved;
+        QTest::newRow("a short write is continued") << SaveStep::Write << 0 << 1 << O::Done << 0 << false;
+        QTest::newRow("a short write, then a full disk") << SaveStep::Write << int(ERROR_DISK_FULL) << 1 << O::NotSaved << 0 << false;
+        QTest::newRow("full disk on writing") << SaveStep::Write << int(ERROR_DISK_FULL) << 0 << O::NotSaved << 0 << false;
+        QTest::newRow("device error on writing") << SaveStep::Write << int(ERROR_IO_DEVICE) << 0 << O::NotSaved << 0 << false;
+        QTest::newRow("full disk on creating the file") << SaveStep::CreateNew << int(ERROR_DISK_FULL) << 0 << O::NotSaved << 0 << false;
+        QTest::newRow("no right to create the file") << SaveStep::CreateNew << int(ERROR_ACCESS_DENIED) << 0 << O::NotSaved << 0 << false;
         QTest::newRow("the new file cannot take its name") << SaveStep::Rename << int(ERROR_ACCESS_DENIED) << 0
-                                                           << O::NotSaved;
-        QTest::newRow("flush fails") << SaveStep::Flush << int(ERROR_IO_DEVICE) << 0 << O::NotSaved;
-        QTest::newRow("close reports a lost write") << SaveStep::Close << int(ERROR_IO_DEVICE) << 0 << O::NotSaved;
-        QTest::newRow("replacing fails") << SaveStep::Replace << int(ERROR_ACCESS_DENIED) << 0 << O::NotSaved;
+                                                           << O::NotSaved << 0 << false;
+        QTest::newRow("flush fails") << SaveStep::Flush << int(ERROR_IO_DEVICE) << 0 << O::NotSaved << 0 << false;
+        QTest::newRow("close reports a lost write") << SaveStep::Close << int(ERROR_IO_DEVICE) << 0 << O::NotSaved << 0 << false;
+        QTest::newRow("replacing fails") << SaveStep::Replace << int(ERROR_ACCESS_DENIED) << 0 << O::NotSaved << 1 << false;
+        // The book replaced gets its second name before the new book takes its place.
+        QTest::newRow("the book's second name cannot be made") << SaveStep::MakeLink << int(ERROR_ACCESS_DENIED) << 0
+                                                               << O::NotSaved << 0 << true;
+        QTest::newRow("no hard links: the book is copied") << SaveStep::MakeLink << int(ERROR_INVALID_FUNCTION) << 0
+                                                           << O::Done << 0 << false;
+        QTest::newRow("the book kept before cannot be replaced") << SaveStep::Replace << int(ERROR_ACCESS_DENIED) << 0
+                                                                 << O::NotSaved << 0 << true;
         QTest::newRow("the book's attributes cannot be kept") << SaveStep::SetAttributes << int(ERROR_ACCESS_DENIED)
-                                                              << 0 << O::NotSaved;
-        QTest::newRow("the lock cannot be made") << SaveStep::OpenLock << int(ERROR_ACCESS_DENIED) << 0 << O::NotSaved;
+                                                              << 0 << O::NotSaved << 0 << false;
+        QTest::newRow("the lock cannot be made") << SaveStep::OpenLock << int(ERROR_ACCESS_DENIED) << 0 << O::NotSaved << 0 << false;
         QTest::newRow("the lock cannot be waited for") << SaveStep::Lock << int(ERROR_INVALID_HANDLE) << 0
-                                                       << O::NotSaved;
+                                                       << O::NotSaved << 0 << false;
     }
     void eachStepFailing()
     {
@@ -182,17 +191,25 @@ private slots:
         QFETCH(int, error);
         QFETCH(int, shortWrites);
         QFETCH(BookFileOutcome, outcome);
+        QFETCH(int, spared);
+        QFETCH(bool, keeping);
         PhoneBookStore book = changedBook(dir_.path());
         BookFileResult result;
         {
             FaultySystemCalls system;
             if (error)
                 system.failures[step] = DWORD(error);
+            system.spared[step] = spared;
             system.shortWrites = shortWrites;
             result = SaveBook(book, dir_.path());
         }
         QCOMPARE(result.outcome, outcome);
-        QCOMPARE(namesInFolder(dir_.path()), QStringList{BookFileName});
+        // Once the book replaced has its second name, a failure of the new book's own move
+        // leaves it under both.
+        const bool previousKept = outcome == BookFileOutcome::Done || (step == SaveStep::Replace && spared > 0);
+        QCOMPARE(namesInFolder(dir_.path()), previousKept ? bookAndPrevious() : QStringList{BookFileName});
+        if (previousKept)
+            QCOMPARE(readFileBytes(PreviousBookPath(dir_.path())), OldBook);
         if (outcome == BookFileOutcome::Done) {
             QCOMPARE(readBookFile(dir_.path()), bookFileBytes({{"New", "", "", "1"}}));
             QVERIFY(!book.BookChanged);
@@ -200,8 +217,10 @@ private slots:
             return;
         }
         const QString path = QDir::toNativeSeparators(bookPath(dir_.path()));
-        QCOMPARE(result.error,
-                 QStringLiteral("The phone book could not be saved to \"%1\": %2.").arg(path, SystemErrorText(error)));
+        const QString reason = keeping ? QStringLiteral("the file it replaces could not be kept as \"PhoneBook.bak\" (%1)")
+                                             .arg(SystemErrorText(error))
+                                       : SystemErrorText(error);
+        QCOMPARE(result.error, QStringLiteral("The phone book could not be saved to \"%1\": %2.").arg(path, reason));
         QVERIFY(result.error.contains(QStringLiteral("(error %1)").arg(error)));
         QVERIFY(book.BookChanged);
         QCOMPARE(readBookFile(dir_.path()), OldBook);
@@ -272,8 +291,10 @@ private slots:
     {
         {
             FaultySystemCalls system;
-            system.before = [](SaveStep step) {
-                if (step == SaveStep::Replace)
+            int moves = 0;
+            system.before = [&moves](SaveStep step) {
+                // The first move keeps the book replaced; the second puts the new one in its place.
+                if (step == SaveStep::Replace && ++moves == 2)
                     throw KilledSave{};
             };
             PhoneBookStore book = changedBook(dir_.path());
@@ -294,7 +315,7 @@ private slots:
 
         PhoneBookStore book = changedBook(dir_.path());
         QVERIFY(SaveBook(book, dir_.path()).ok());
-        QStringList kept{copy, usersOwn, BookFileName};
+        QStringList kept = QStringList{copy, usersOwn} + bookAndPrevious();
         kept.sort();
         QStringList found = namesInFolder(dir_.path());
         found.sort();
@@ -335,7 +356,7 @@ private slots:
         QVERIFY2(result.error.contains("another copy of Tavorine"), qPrintable(result.error));
         QCOMPARE(readBookFile(dir_.path()), before);
         QVERIFY(SaveBook(second, dir_.path()).ok());
-        QCOMPARE(namesInFolder(dir_.path()), QStringList{BookFileName});
+        QCOMPARE(namesInFolder(dir_.path()), bookAndPrevious());
     }
 
     // A copy killed in the middle of its save gives up its turn: the next copy saves at once.
@@ -366,7 +387,7 @@ private slots:
             QVERIFY2(GetTickCount() - waited < DWORD(DurableFile::LockWaitSeconds) * 1000, "the turn was waited out");
         }
         QCOMPARE(readBookFile(dir_.path()), bookFileBytes({{"New", "", "", "1"}}));
-        QCOMPARE(namesInFolder(dir_.path()), QStringList{BookFileName});
+        QCOMPARE(namesInFolder(dir_.path()), bookAndPrevious());
     }
 
     // The book keeps the attributes that the user gave it, and the new contents are marked
@@ -443,7 +464,8 @@ private slots:
         QVERIFY2(result.ok(), qPrintable(result.error));
         QCOMPARE(readBookFile(folder), bookFileBytes({{"New", "", "", "1"}}));
         QVERIFY(attributesOf(link) & FILE_ATTRIBUTE_REPARSE_POINT);
-        QCOMPARE(namesInFolder(folder), QStringList{BookFileName});
+        QCOMPARE(namesInFolder(folder), bookAndPrevious());
+        QCOMPARE(PreviousBookPath(dir_.path()), QDir(folder).filePath("PhoneBook.bak"));
     }
 
     // Beyond MAX_PATH, where a program that is not long-path aware cannot reach.
@@ -461,7 +483,8 @@ private slots:
         const BookFileResult result = SaveBook(book, folder);
         QVERIFY2(result.ok(), qPrintable(result.error));
         QCOMPARE(readBookFile(folder), bookFileBytes({{"New", "", "", "1"}}));
-        QCOMPARE(namesInFolder(folder), QStringList{BookFileName});
+        QCOMPARE(namesInFolder(folder), bookAndPrevious());
+        QCOMPARE(readFileBytes(PreviousBookPath(folder)), OldBook);
     }
 
     // A file whose name is long, as a link's target may be, gets a temporary that Windows
@@ -494,6 +517,46 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("second"));
         QCOMPARE(namesInFolder(folder), QStringList{name});
+    }
+
+    // The book kept by a save is the one replaced, with its attributes and access list, by a
+    // second name or, where the file system has no hard links, a copy; one generation deep.
+    void theBookReplacedIsKeptWithWhatItHad_data()
+    {
+        QTest::addColumn<bool>("hardLinks");
+        QTest::newRow("a second name") << true;
+        QTest::newRow("a copy, without hard links") << false;
+    }
+    void theBookReplacedIsKeptWithWhatItHad()
+    {
+        QFETCH(bool, hardLinks);
+        const QString path = bookPath(dir_.path());
+        QVERIFY(SetFileAttributesW(NativePath(path).c_str(), FILE_ATTRIBUTE_HIDDEN));
+        QVERIFY(setAccessList(path, QStringLiteral("D:P(A;;FA;;;WD)(A;;FR;;;BU)")));
+        const QString accessList = accessListOf(path);
+        PhoneBookStore book = changedBook(dir_.path());
+        {
+            FaultySystemCalls system;
+            if (!hardLinks)
+                system.failures[SaveStep::MakeLink] = ERROR_INVALID_FUNCTION;
+            const BookFileResult result = SaveBook(book, dir_.path());
+            QVERIFY2(result.ok(), qPrintable(result.error));
+        }
+        const QString previous = PreviousBookPath(dir_.path());
+        QCOMPARE(previous, QDir(dir_.path()).filePath("PhoneBook.bak"));
+        QCOMPARE(readFileBytes(previous), OldBook);
+        QVERIFY(attributesOf(previous) & FILE_ATTRIBUTE_HIDDEN);
+        QCOMPARE(accessListOf(previous), accessList);
+        QCOMPARE(namesInFolder(dir_.path()), bookAndPrevious());
+
+        const QByteArray first = readBookFile(dir_.path());
+        book.AppendEntry({"Two", "", "", ""});
+        book.BookChanged = true;
+        QVERIFY(SaveBook(book, dir_.path()).ok());
+        QCOMPARE(readFileBytes(previous), first);
+        PhoneBookStore kept;
+        QVERIFY(LoadPreviousBook(kept, dir_.path()).ok());
+        QCOMPARE(kept.NameAt(0), QStringLiteral("New"));
     }
 
     void aBookChangedByAnotherProgramIsNotOverwritten()

@@ -175,7 +175,11 @@ void frmPhone::buildMenus()
              {"mnuFileImport", QStringLiteral("&Import..."), [this] { Import(); }},
              {"mnuFileExport", QStringLiteral("E&xport..."), [this] { Export(); }},
              {"mnuFileFind", QStringLiteral("&Find..."), [this] { ShowFind(); }, QKeySequence(Qt::CTRL | Qt::Key_F)},
-             {"mnuFilePrint", QStringLiteral("&Print..."), [this] { Print(); }, QKeySequence(Qt::CTRL | Qt::Key_P)}});
+             {"mnuFilePrint", QStringLiteral("&Print..."), [this] { Print(); }, QKeySequence(Qt::CTRL | Qt::Key_P)},
+             {"mnuFileRestore", QStringLiteral("Restore &Previous Book..."), [this] { RestorePreviousBook(); }}});
+    // A book that another copy of the program saved since is offered too.
+    connect(menuBar()->findChild<QMenu *>(QStringLiteral("mnuFile")), &QMenu::aboutToShow, this,
+            [this] { updateRestoreItem(); });
     addMenu("mnuInternet", QStringLiteral("Internet Access"),
             {{"mnuInternetYellow", QStringLiteral("&Yellow Pages"), [this] { OpenYellowPages(); }},
              {"mnuInternetPost", QStringLiteral("&Post Office"), [this] { OpenPostOffice(); }}});
@@ -200,6 +204,7 @@ void frmPhone::LoadStep(const BookFolders &folders)
     // relative paths in the program's dialogs start; it is done here, once, on the window's
     // thread, since the book's file code itself leaves the process's state alone.
     QDir::setCurrent(folders.readFrom);
+    updateRestoreItem();
     RefillNameList();
     lstNames->setCurrentRow(0);
 }

@@ -49,6 +49,8 @@ public:
     void ShowFind(); // the Find box, beside the window
     void FindNext(); // the next entry that holds the Find box's text; the box itself when nothing was asked yet
     void Print();    // the phone list or the selected entry, in a print preview
+    // Offers the book that the last save replaced in place of the one shown, as changes to save.
+    void RestorePreviousBook();
     void OpenEditor(const QString &editMode);
     void ShowAbout();
     void ShowHelp();
@@ -87,6 +89,7 @@ private:
     void takeBookAsWritten();
     void searchOn(int run); // one step of the search that FindNext started as run
     void showMatch(const EntryMatch &found);
+    void updateRestoreItem(); // enabled while there is a book that a save replaced
 
     PhoneBookStore &book_;
     Platform &platform_;

@@ -90,6 +90,7 @@ bool frmPhone::Save()
     if (!result.saved())
         return false;
     savedHere_ = true;
+    updateRestoreItem();
     if (!unstorable.isEmpty())
         takeBookAsWritten();
     if (moving) {

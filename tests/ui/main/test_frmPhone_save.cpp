@@ -78,7 +78,11 @@ private slots:
         QCOMPARE(app.file(), replaced ? bookFileBytes({entry("A")}) : OtherBook);
         QCOMPARE(app.book.BookChanged, !replaced);
         QCOMPARE(app.window.isNull(), fromClosePrompt && replaced);
-        QCOMPARE(QDir(app.platform.directory.path()).entryList(QDir::Files | QDir::Hidden), QStringList{BookFileName});
+        // The other program's book is kept where the save replaced it.
+        QCOMPARE(QDir(app.platform.directory.path()).entryList(QDir::Files | QDir::Hidden),
+                 replaced ? bookAndPrevious() : QStringList{BookFileName});
+        if (replaced)
+            QCOMPARE(readFileBytes(PreviousBookPath(app.platform.directory.path())), OtherBook);
     }
 
     void aCopySavingTwiceInARowIsNeverAsked()
