@@ -190,6 +190,7 @@ ExportedContacts ExportContacts(const PhoneBookStore &book, ExchangeFormat forma
 {
     ExportedContacts exported;
     std::vector<Contact> contacts; // for CSV, whose writer takes them all at once
+    VCardWriter vCards;
     // Room for cards of a usual size at once spares the copies of a growing buffer; pages
     // of it that the cards do not reach are never touched.
     if (format == ExchangeFormat::VCard)
@@ -202,7 +203,7 @@ ExportedContacts ExportContacts(const PhoneBookStore &book, ExchangeFormat forma
         }
         ++exported.written;
         if (format == ExchangeFormat::VCard)
-            AppendVCard(exported.bytes, contact);
+            vCards.append(exported.bytes, contact);
         else
             contacts.push_back(std::move(contact));
     }
