@@ -7,9 +7,11 @@ set -euo pipefail
 # desktop-file-utils and appstream validate the installed desktop entry and AppStream
 # data in the tests; dpkg-dev and file let cpack work out the Debian package's dependencies;
 # python3-vobject and python3's csv module read the vCard and CSV exports in the tests, apart
-# from Tavorine's own readers.
+# from Tavorine's own readers; python3-gi with gir1.2-ebookcontacts-1.2 (Evolution's
+# contacts library) and khard edit exported cards as users do in those programs.
 packages=(cmake g++ make qt6-base-dev qt6-svg-dev fonts-liberation fontconfig
-          desktop-file-utils appstream dpkg-dev file python3 python3-vobject "$@")
+          desktop-file-utils appstream dpkg-dev file python3 python3-vobject
+          python3-gi gir1.2-ebookcontacts-1.2 khard "$@")
 
 missing=()
 for package in "${packages[@]}"; do
