@@ -118,6 +118,7 @@ public:
     bool take(std::vector<Contact> &&contacts)
     {
         for (const Contact &contact : contacts) {
+            plan_.leftOut += contact.leftOut;
             PhoneEntry entry = EntryFromContact(contact);
             if (!contact.exact && IsBlankEntry(entry)) {
                 ++plan_.blank;
@@ -371,5 +372,14 @@ QString ImportReport(const ImportPlan &plan, const QString &path)
     if (plan.blank > 0)
         report += QStringLiteral(" Skipped %1 with nothing to put in an entry.")
                       .arg(count(plan.blank, QStringLiteral("contact"), QStringLiteral("contacts")));
+    QStringList leftOut;
+    if (plan.leftOut.photos > 0)
+        leftOut.append(count(plan.leftOut.photos, QStringLiteral("photo"), QStringLiteral("photos")));
+    if (plan.leftOut.sounds > 0)
+        leftOut.append(count(plan.leftOut.sounds, QStringLiteral("sound"), QStringLiteral("sounds")));
+    if (plan.leftOut.keys > 0)
+        leftOut.append(count(plan.leftOut.keys, QStringLiteral("key"), QStringLiteral("keys")));
+    if (!leftOut.isEmpty())
+        report += QStringLiteral(" Left out: %1.").arg(leftOut.join(QStringLiteral(", ")));
     return report;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "book/PhoneEntry.h"
+#include "contacts/Contact.h"
 
 #include <QByteArray>
 #include <QString>
@@ -46,6 +47,7 @@ struct ImportPlan
     // equal entries and its export must come back whole.
     int duplicates = 0;
     int blank = 0;      // contacts with nothing that an entry would hold
+    LeftOut leftOut;    // what the contacts held that no text can (photos, sounds, keys)
     QVector<int> unstorable; // indexes of entries with characters that the file's code page cannot store
     QString error; // when not empty, the import must add nothing: why, as a sentence
 

@@ -50,6 +50,13 @@ WrittenName NameToWrite(const Contact &contact)
     return {contact.formattedName, QString()};
 }
 
+QString NumberWithNote(const ContactPhone &phone)
+{
+    if (phone.kind == ContactPhone::Kind::Other || phone.label.isEmpty())
+        return phone.number;
+    return phone.number + QLatin1String(" (") + phone.label + u')';
+}
+
 QStringList SplitJoinedValues(const QString &cell)
 {
     if (!cell.contains(QLatin1String(" ::: ")))

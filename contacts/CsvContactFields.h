@@ -45,6 +45,10 @@ inline QString Cell(const QStringList &row, int column)
     return RawCell(row, column).trimmed();
 }
 
+// A number as a cell holds it: with its note in brackets after it ("555-0101 (Ann)"), which
+// the book reads back as the note; a number of no kind has a label instead.
+QString NumberWithNote(const ContactPhone &phone);
+
 // Google joins several values in one cell with " ::: ".
 QStringList SplitJoinedValues(const QString &cell);
 
