@@ -113,13 +113,22 @@ Noted withoutNote(QStringView text)
 // extension at most after them.
 bool isNumber(const QString &text)
 {
+    int digits = 0;
+    bool plain = true; // digits and marks alone, the common case, which needs no pattern
+    for (const QChar c : text) {
+        if (c.isDigit())
+            ++digits;
+        else if (c != u' ' && c != u'(' && c != u')' && c != u'.' && c != u'/' && c != u'-' && c != u'+')
+            plain = false;
+    }
+    if (digits < 3)
+        return false;
+    if (plain)
+        return !text.sliced(1).contains(u'+');
     static const QRegularExpression number(
         QStringLiteral("^\\+?[0-9 ()./\\-]*[0-9][0-9 ()./\\-]*(?:\\s*(?:x|ext\\.?|extension)\\s*[0-9]+)?$"),
         QRegularExpression::CaseInsensitiveOption);
-    int digits = 0;
-    for (const QChar c : text)
-        digits += c.isDigit() ? 1 : 0;
-    return digits >= 3 && number.match(text).hasMatch();
+    return number.match(text).hasMatch();
 }
 
 bool isEmailAddress(const QString &text)
@@ -135,6 +144,8 @@ std::vector<Noted> valuesOf(QStringView line, bool (*isValue)(const QString &))
     static const QRegularExpression separator(QStringLiteral("\\s*[,;]\\s+|\\s*;|\\s+/\\s+"));
     static const QRegularExpression emailSeparator(QStringLiteral("\\s*[,;]\\s*|\\s+/\\s+"));
     std::vector<Noted> values;
+    if (!line.contains(u',') && !line.contains(u';') && !line.contains(u'/'))
+        return {withoutNote(line)};
     for (const QString &part : line.toString().split(isValue == isEmailAddress ? emailSeparator : separator, Qt::SkipEmptyParts)) {
         values.push_back(withoutNote(part));
         if (!isValue(values.back().value))
@@ -524,8 +535,13 @@ bool IsCompanyName(const QString &name)
     const qsizetype comma = name.lastIndexOf(u',');
     if (comma < 0)
         return false;
-    QString form = name.mid(comma + 1).toLower();
-    form.remove(QRegularExpression(QStringLiteral("[\\s.&+]")));
+    QString form;
+    for (const QChar c : QStringView(name).sliced(comma + 1)) {
+        if (c.isLetter())
+            form += c.toLower();
+        else if (!c.isSpace() && c != u'.' && c != u'&' && c != u'+')
+            return false;
+    }
     return legalForms.contains(form);
 }
 

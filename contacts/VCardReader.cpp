@@ -387,8 +387,17 @@ CardContact contactFromCard(const std::vector<Property> &card, bool cardIsUtf8)
         contact.others.push_back(std::move(address));
     contact.notes = notes.join(QStringLiteral("\r\n"));
     std::optional<PhoneEntry> texts;
-    if (exactPhones && exactAddress && exactNotes)
-        texts = PhoneEntry{hasExactName ? exactName : contact.formattedName, *exactAddress, *exactNotes, *exactPhones};
+    if (hasExactName || exactPhones || exactAddress || exactNotes) {
+        // The texts the card carries, the others as its fields give them.
+        texts = EntryFromContact(contact);
+        if (hasExactName)
+            texts->Name = exactName;
+        for (const auto &[exact, text] : {std::pair(&exactPhones, &texts->Phones), std::pair(&exactAddress, &texts->Address),
+                                          std::pair(&exactNotes, &texts->Notes)}) {
+            if (*exact)
+                *text = **exact;
+        }
+    }
     return {std::move(contact), std::move(texts)};
 }
 

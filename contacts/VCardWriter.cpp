@@ -1,5 +1,7 @@
 #include "contacts/VCardWriter.h"
 
+#include "contacts/ContactTemplates.h"
+
 #include <QUuid>
 
 namespace {
@@ -270,12 +272,18 @@ void VCardWriter::append(QByteArray &out, const Contact &contact)
     if (!contact.notes.isEmpty())
         appendTextLine(out, "NOTE:", contact.notes);
     if (contact.exact) {
-        // FN carries the name, unless it has characters that escaping cannot give back.
-        if (!escapesExactly(contact.exact->Name) || contact.exact->Name != contact.formattedName)
-            appendExact(out, "X-TAVORINE-NAME", contact.exact->Name);
-        appendExact(out, "X-TAVORINE-PHONES", contact.exact->Phones);
-        appendExact(out, "X-TAVORINE-ADDRESS", contact.exact->Address);
-        appendExact(out, "X-TAVORINE-NOTES", contact.exact->Notes);
+        // Only the texts that the fields do not give back, or that hold what escaping cannot.
+        Contact fields = contact;
+        fields.exact.reset();
+        const PhoneEntry fromFields = EntryFromContact(fields);
+        const PhoneEntry &exact = *contact.exact;
+        const std::pair<const char *, const QString PhoneEntry::*> texts[] = {
+            {"X-TAVORINE-NAME", &PhoneEntry::Name}, {"X-TAVORINE-PHONES", &PhoneEntry::Phones},
+            {"X-TAVORINE-ADDRESS", &PhoneEntry::Address}, {"X-TAVORINE-NOTES", &PhoneEntry::Notes}};
+        for (const auto &[property, text] : texts) {
+            if (fromFields.*text != exact.*text || !escapesExactly(exact.*text))
+                appendExact(out, property, exact.*text);
+        }
     }
     out.append("END:VCARD\r\n");
 }

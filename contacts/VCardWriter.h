@@ -20,9 +20,9 @@
 // Each card has a UID drawn from its entry's own texts (and how many equal entries came
 // before it), so an unchanged entry keeps its UID from one export to the next and no two
 // cards of a file share one. A contact that carries its entry whole (Contact::exact) also
-// carries its texts in X-TAVORINE-PHONES, -ADDRESS and -NOTES (and -NAME where FN cannot
-// hold the name), from which an import gives the entry back byte for byte as long as the
-// card's other properties are still those written here.
+// carries those of its texts that its fields do not give back (X-TAVORINE-NAME, -PHONES,
+// -ADDRESS, -NOTES), from which an import gives the entry back byte for byte as long as the
+// card's other properties are still those written for them.
 class VCardWriter
 {
 public:

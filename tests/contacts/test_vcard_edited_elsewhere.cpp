@@ -17,14 +17,15 @@ class TestVCardEditedElsewhere : public QObject
 {
     Q_OBJECT
 
-    // Written from the templates, but for a number below its caption: its card carries the
-    // texts, which the edits must not bring back.
+    // Written from the templates, but with values below their captions where the import
+    // writes them on the caption's line: its card carries all three texts, which the edits
+    // must not bring back.
     static PhoneEntry jane()
     {
         return {"Doe, Jane",
-                lines({"", "Address: 1 Elm St", "", "City: Springfield", "", "State: IL", "", "Zip: 62704", "",
+                lines({"", "Address:", "1 Elm St", "", "City: Springfield", "", "State: IL", "", "Zip: 62704", "",
                        "Email: jane@example.com"}),
-                lines({"", "BirthDay: 1980-05-17", "", "Anniversry: 2005-06-01", "", "Other:", "", "Notes: likes tea"}),
+                lines({"", "BirthDay: 1980-05-17", "", "Anniversry: 2005-06-01", "", "Other:", "", "Notes:", "likes tea"}),
                 lines({"", "Home Phone:", "", "Cell Phone:", "555 0101", "", "Work Phone:", "", "Pager:", "", "Fax: 555 0199"})};
     }
 
@@ -64,7 +65,8 @@ class TestVCardEditedElsewhere : public QObject
 private slots:
     void exportCarriesTheTexts()
     {
-        QVERIFY(WriteVCards({ContactFromEntry(jane())}).contains("X-TAVORINE-PHONES"));
+        const QByteArray card = WriteVCards({ContactFromEntry(jane())});
+        QVERIFY(card.contains("X-TAVORINE-PHONES") && card.contains("X-TAVORINE-ADDRESS") && card.contains("X-TAVORINE-NOTES"));
     }
 
     void editComesBack_data()
