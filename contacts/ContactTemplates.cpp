@@ -501,9 +501,9 @@ Contact fieldsOf(const PhoneEntry &entry)
     return contact;
 }
 
-// Whether a text holds a control character that a vCard text does not carry: anything
-// below a blank but tabs and CR LF pairs.
-bool hasControlCharacters(const QString &text)
+} // namespace
+
+bool HasControlCharacters(const QString &text)
 {
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
@@ -517,8 +517,6 @@ bool hasControlCharacters(const QString &text)
     }
     return false;
 }
-
-} // namespace
 
 bool IsCompanyName(const QString &name)
 {
@@ -549,8 +547,8 @@ Contact ContactFromEntry(const PhoneEntry &entry)
 {
     Contact contact = fieldsOf(entry);
     // The entry whole, where its fields would not give it back.
-    if (EntryFromContact(contact) != entry || hasControlCharacters(entry.Name) || hasControlCharacters(entry.Phones)
-        || hasControlCharacters(entry.Address) || hasControlCharacters(entry.Notes))
+    if (EntryFromContact(contact) != entry || HasControlCharacters(entry.Name) || HasControlCharacters(entry.Phones)
+        || HasControlCharacters(entry.Address) || HasControlCharacters(entry.Notes))
         contact.exact = entry;
     return contact;
 }

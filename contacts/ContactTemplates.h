@@ -35,6 +35,10 @@ bool IsBlankEntry(const PhoneEntry &entry);
 // The same for a contact read from an entry: no name and no field.
 bool IsBlankContact(const Contact &contact);
 
+// Whether a text holds a control character that a vCard text value cannot carry: anything
+// below a blank but tabs and CR LF pairs.
+bool HasControlCharacters(const QString &text);
+
 // Whether a name is a company's written with its legal form after a comma ("Acme
 // Plumbing, Inc."), which is not split into family and given names.
 bool IsCompanyName(const QString &name);

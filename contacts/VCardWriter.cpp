@@ -92,29 +92,12 @@ void appendTextLine(QByteArray &out, const char *property, QStringView value)
     endLine(out, start);
 }
 
-// Whether escaping gives the text back exactly: it has no control character but tabs and
-// CR LF pairs, which the reader turns \n back into.
-bool escapesExactly(const QString &text)
-{
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c >= 0x20 || c == u'\t')
-            continue;
-        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
-            ++i;
-            continue;
-        }
-        return false;
-    }
-    return true;
-}
-
 // One of the entry's texts whole: escaped where that is exact, otherwise as base64 of its UTF-8.
 void appendExact(QByteArray &out, const char *property, const QString &text)
 {
     const qsizetype start = out.size();
     out.append(property);
-    if (escapesExactly(text)) {
+    if (!HasControlCharacters(text)) {
         out.append(':');
         appendEscaped(out, text);
     } else {
@@ -281,7 +264,7 @@ void VCardWriter::append(QByteArray &out, const Contact &contact)
             {"X-TAVORINE-NAME", &PhoneEntry::Name}, {"X-TAVORINE-PHONES", &PhoneEntry::Phones},
             {"X-TAVORINE-ADDRESS", &PhoneEntry::Address}, {"X-TAVORINE-NOTES", &PhoneEntry::Notes}};
         for (const auto &[property, text] : texts) {
-            if (fromFields.*text != exact.*text || !escapesExactly(exact.*text))
+            if (fromFields.*text != exact.*text || HasControlCharacters(exact.*text))
                 appendExact(out, property, exact.*text);
         }
     }
