@@ -371,7 +371,9 @@ BookFileResult SaveBook(PhoneBookStore &book, const QString &directory,
         }
     }
 
-    const DurableFile::Result replaced = DurableFile::replace(path, *bytes, expected, DurableFile::Previous::Kept);
+    DurableFile::Options keepingPrevious;
+    keepingPrevious.previous = DurableFile::Previous::Kept;
+    const DurableFile::Result replaced = DurableFile::replace(path, *bytes, expected, keepingPrevious);
     switch (replaced.kind) {
     case DurableFile::Result::ChangedMeanwhile:
         return {BookFileOutcome::ChangedOnDisk, {}, replaced.identity};

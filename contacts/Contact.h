@@ -19,8 +19,32 @@ struct ContactPhone
 {
     enum class Kind { Home, Cell, Work, Pager, Fax, Other };
     Kind kind = Kind::Other;
-    QString label; // with Kind::Other: the other program's name for it ("Main", "iPhone"), may be empty
+    // With Kind::Other: the other program's name for it ("Main", "Zweithandy"), may be empty;
+    // with the other kinds: a note on the number ("Ann"), written after it in brackets.
+    QString label;
     QString number;
+
+    bool operator==(const ContactPhone &other) const
+    {
+        return kind == other.kind && label == other.label && number == other.number;
+    }
+};
+
+// What a card held that no text can: counted, so that the import can say what it left out.
+struct LeftOut
+{
+    int photos = 0;
+    int sounds = 0;
+    int keys = 0;
+
+    LeftOut &operator+=(const LeftOut &other)
+    {
+        photos += other.photos;
+        sounds += other.sounds;
+        keys += other.keys;
+        return *this;
+    }
+    bool any() const { return photos + sounds + keys > 0; }
 };
 
 struct Contact
@@ -42,10 +66,21 @@ struct Contact
     QString notes; // CR LF between lines
 
     // Fields the templates have no place for, each with its label (vCard's property or
-    // X-ABLabel, the CSV column): they go under "Other:".
+    // X-ABLabel, the CSV column; empty for a text without one): they go under "Other:".
     std::vector<std::pair<QString, QString>> others;
 
     // The entry whole, when the contact carries the book's own texts (X-TAVORINE-*):
     // importing it gives back that entry byte for byte.
     std::optional<PhoneEntry> exact;
+
+    LeftOut leftOut;
 };
+
+// Whether two contacts hold the same in every field (what they carry whole aside).
+inline bool SameFields(const Contact &a, const Contact &b)
+{
+    return a.formattedName == b.formattedName && a.familyName == b.familyName && a.givenName == b.givenName
+           && a.phones == b.phones && a.street == b.street && a.city == b.city && a.region == b.region
+           && a.postalCode == b.postalCode && a.emails == b.emails && a.birthday == b.birthday
+           && a.anniversary == b.anniversary && a.notes == b.notes && a.others == b.others;
+}

@@ -197,6 +197,7 @@ public:
     bool take(std::vector<Contact> &&contacts)
     {
         for (const Contact &contact : contacts) {
+            plan_.leftOut += contact.leftOut;
             // A card with nothing at all, the commonest blank one, needs no entry made to tell.
             if (!contact.exact && IsBlankContact(contact) && contact.others.empty()) {
                 ++plan_.blank;
@@ -275,6 +276,7 @@ ExportedContacts ExportContacts(const PhoneBookStore &book, ExchangeFormat forma
 {
     ExportedContacts exported;
     std::vector<Contact> contacts; // for CSV, whose writer takes them all at once
+    VCardWriter vCards;
     // Room for cards of a usual size at once spares the copies of a growing buffer; pages
     // of it that the cards do not reach are never touched.
     if (format == ExchangeFormat::VCard)
@@ -287,7 +289,7 @@ ExportedContacts ExportContacts(const PhoneBookStore &book, ExchangeFormat forma
         }
         ++exported.written;
         if (format == ExchangeFormat::VCard)
-            AppendVCard(exported.bytes, contact);
+            vCards.append(exported.bytes, contact);
         else
             contacts.push_back(std::move(contact));
     }
@@ -477,5 +479,14 @@ QString ImportReport(const ImportPlan &plan, const QString &path)
     if (plan.blank > 0)
         report += QStringLiteral(" Skipped %1 with nothing to put in an entry.")
                       .arg(count(plan.blank, QStringLiteral("contact"), QStringLiteral("contacts")));
+    QStringList leftOut;
+    if (plan.leftOut.photos > 0)
+        leftOut.append(count(plan.leftOut.photos, QStringLiteral("photo"), QStringLiteral("photos")));
+    if (plan.leftOut.sounds > 0)
+        leftOut.append(count(plan.leftOut.sounds, QStringLiteral("sound"), QStringLiteral("sounds")));
+    if (plan.leftOut.keys > 0)
+        leftOut.append(count(plan.leftOut.keys, QStringLiteral("key"), QStringLiteral("keys")));
+    if (!leftOut.isEmpty())
+        report += QStringLiteral(" Left out: %1.").arg(leftOut.join(QStringLiteral(", ")));
     return report;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "book/PhoneEntry.h"
+#include "contacts/Contact.h"
 
 #include <QByteArray>
 #include <QString>
@@ -47,6 +48,7 @@ struct ImportPlan
     // equal entries and its export must come back whole.
     int duplicates = 0;
     int blank = 0;      // contacts with nothing that an entry would hold
+    LeftOut leftOut;    // what the contacts held that no text can (photos, sounds, keys)
     QVector<int> unstorable; // indexes of entries with characters that the file's code page cannot store
     // The book holds only the blank entry of a new book, and the import needs its place: the
     // first new entry takes it.

@@ -9,16 +9,23 @@
 // (EntryTemplates.h), and contacts with named fields (Contact.h).
 //
 // An entry becomes a contact by its captions: a line that begins with a caption gives that
-// field the rest of the line, or when the rest is empty, the non-empty lines below it up to
-// the next caption. "BirthDay:" and "Anniversry:" give dates when they read as one. What no
-// field takes ("Other:", "Notes:", a date that is no date, every line under no caption) goes
-// into the notes, captions kept, in the order of the texts. Template lines left empty give
-// nothing. The contact keeps the entry whole besides, for formats that can carry it back.
+// field the rest of the line, or when the rest is empty, the lines below it up to the next
+// caption. A phone or e-mail line may hold several values apart by commas, semicolons or
+// " / ", each with a note in brackets ("555-0101 (Ann)"). "BirthDay:" and "Anniversry:"
+// give dates when they read as one. Lines of the phones text under no caption that hold a
+// number are numbers of no kind; lines of the address text under no caption are the street.
+// Under "Other:", "Label: number" is a number with its label and "Label: text" a field with
+// its label. Everything below "Notes:" is the notes, whatever captions it holds; what no
+// field takes (a date that is no date, a phones-text line with no number) goes there too.
 //
 // A contact becomes an entry exactly as if typed into the editor from its templates: each
 // one-line value after its caption on the caption's line ("Home Phone: +1 555 0100"), values
 // of several lines on the lines below their caption, numbers and fields that no caption takes
-// under "Other:" with their label. A contact that carries an entry whole gives that entry.
+// under "Other:" with their label, the notes under "Notes:". So a contact read from an entry
+// gives that entry's fields again: a trip through any format is a fixed point.
+//
+// The contact carries its entry whole (Contact::exact) only where its fields alone would not
+// give the entry back byte for byte; an entry written from the templates needs none.
 
 Contact ContactFromEntry(const PhoneEntry &entry);
 PhoneEntry EntryFromContact(const Contact &contact);
@@ -28,8 +35,10 @@ bool IsBlankEntry(const PhoneEntry &entry);
 // The same for a contact read from an entry: no name and no field.
 bool IsBlankContact(const Contact &contact);
 
-// The date that a text names, as "YYYY-MM-DD", or "--MM-DD" when it has no year; empty when
-// the text reads as no date. Takes the ISO forms (1980-05-17, 19800517, --05-17, --0517,
-// with or without a time after them), the US form the book's users type (5/17/1980), the
-// dotted European one (17.05.1980) and month names (May 17, 1980; 17 May 1980).
-QString ReadDate(const QString &text);
+// Whether a text holds a control character that a vCard text value cannot carry: anything
+// below a blank but tabs and CR LF pairs.
+bool HasControlCharacters(const QString &text);
+
+// Whether a name is a company's written with its legal form after a comma ("Acme
+// Plumbing, Inc."), which is not split into family and given names.
+bool IsCompanyName(const QString &name);

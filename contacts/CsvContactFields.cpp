@@ -1,61 +1,15 @@
 #include "contacts/CsvContactFields.h"
 
-#include <QDate>
-#include <QRegularExpression>
+#include "contacts/ContactDates.h"
 
 #include <algorithm>
 
-namespace {
-
-QString IsoDate(int year, int month, int day)
-{
-    return QStringLiteral("%1-%2-%3")
-        .arg(year, 4, 10, QLatin1Char('0'))
-        .arg(month, 2, 10, QLatin1Char('0'))
-        .arg(day, 2, 10, QLatin1Char('0'));
-}
-
-std::optional<QString> FullDate(int year, int month, int day)
-{
-    if (!QDate(year, month, day).isValid())
-        return std::nullopt;
-    return IsoDate(year, month, day);
-}
-
-std::optional<QString> DateWithoutYear(int month, int day)
-{
-    if (!QDate(2000, month, day).isValid()) // a leap year, so that 29 February is a date
-        return std::nullopt;
-    return QStringLiteral("--%1-%2").arg(month, 2, 10, QLatin1Char('0')).arg(day, 2, 10, QLatin1Char('0'));
-}
-
-} // namespace
-
 std::optional<QString> ReadCsvDate(QStringView text)
 {
-    text = text.trimmed();
-    if (text.isEmpty() || text == u"0/0/00" || text == u"0/0/0000")
+    if (text.trimmed().isEmpty() || IsEmptyDate(text))
         return QString();
-
-    static const QRegularExpression iso(QStringLiteral("^(\\d{4})-?(\\d{2})-?(\\d{2})$"));
-    static const QRegularExpression noYear(QStringLiteral("^--(\\d{2})-?(\\d{2})$"));
-    static const QRegularExpression slashed(QStringLiteral("^(\\d{1,2})/(\\d{1,2})/(\\d{4})$"));
-
-    QRegularExpressionMatch match = iso.match(text);
-    if (match.hasMatch())
-        return FullDate(match.capturedView(1).toInt(), match.capturedView(2).toInt(), match.capturedView(3).toInt());
-    match = noYear.match(text);
-    if (match.hasMatch())
-        return DateWithoutYear(match.capturedView(1).toInt(), match.capturedView(2).toInt());
-    match = slashed.match(text);
-    if (match.hasMatch()) {
-        int month = match.capturedView(1).toInt();
-        int day = match.capturedView(2).toInt();
-        if (month > 12 && day <= 12)
-            std::swap(month, day);
-        return FullDate(match.capturedView(3).toInt(), month, day);
-    }
-    return std::nullopt;
+    const QString date = ReadDate(text);
+    return date.isEmpty() ? std::nullopt : std::optional<QString>(date);
 }
 
 void SetContactName(Contact &contact, const QString &given, const QString &family, const QStringList &fallbacks)
@@ -94,6 +48,13 @@ WrittenName NameToWrite(const Contact &contact)
     if (!contact.familyName.isEmpty())
         return {contact.familyName, QString()};
     return {contact.formattedName, QString()};
+}
+
+QString NumberWithNote(const ContactPhone &phone)
+{
+    if (phone.kind == ContactPhone::Kind::Other || phone.label.isEmpty())
+        return phone.number;
+    return phone.number + QLatin1String(" (") + phone.label + u')';
 }
 
 QStringList SplitJoinedValues(const QString &cell)

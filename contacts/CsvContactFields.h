@@ -12,11 +12,9 @@
 
 // What Google's and Outlook's columns have in common: dates, names, and the cells of a row.
 
-// A date as the contacts files write it: "1970-05-10", "19700510", "--05-10", "--0510",
-// or the American "5/10/1970" that Outlook writes (and "10/5/1970" when the day comes first
-// and cannot be a month). Returns the contact's form ("1970-05-10", "--05-10"), an empty
-// text for Outlook's empty date "0/0/00" and for blanks, and nothing for a text that is no
-// date.
+// A date cell read as every date is (ContactDates.h): the contact's form ("1970-05-10",
+// "--05-10"), an empty text for Outlook's empty date "0/0/00" and for blanks, and nothing
+// for a text that is no date.
 std::optional<QString> ReadCsvDate(QStringView text);
 
 // The name a contact is listed under in the book, "Last, First", from the parts a contacts
@@ -46,6 +44,10 @@ inline QString Cell(const QStringList &row, int column)
 {
     return RawCell(row, column).trimmed();
 }
+
+// A number as a cell holds it: with its note in brackets after it ("555-0101 (Ann)"), which
+// the book reads back as the note; a number of no kind has a label instead.
+QString NumberWithNote(const ContactPhone &phone);
 
 // Google joins several values in one cell with " ::: ".
 QStringList SplitJoinedValues(const QString &cell);

@@ -363,7 +363,7 @@ QByteArray WriteGoogleCsv(const std::vector<Contact> &contacts)
         }
         for (int i = 0; i < phones; ++i) {
             const bool has = i < int(contact.phones.size());
-            row << (has ? PhoneLabel(contact.phones[i]) : QString()) << (has ? contact.phones[i].number : QString());
+            row << (has ? PhoneLabel(contact.phones[i]) : QString()) << (has ? NumberWithNote(contact.phones[i]) : QString());
         }
         const bool hasAddress = !contact.street.isEmpty() || !contact.city.isEmpty() || !contact.region.isEmpty()
             || !contact.postalCode.isEmpty();

@@ -80,12 +80,15 @@ QStringList Row(const Contact &contact)
 
     for (const ContactPhone &phone : contact.phones) {
         const Column column = PhoneColumn(phone.kind);
-        if (row[column].isEmpty())
-            row[column] = phone.number;
-        else if (row[OtherPhone].isEmpty())
-            row[OtherPhone] = phone.number;
+        // A number of no kind with a name of its own keeps the name in the notes.
+        const bool named = phone.kind == ContactPhone::Kind::Other && !phone.label.isEmpty()
+            && phone.label != WrittenHeader()[OtherPhone];
+        if (!named && row[column].isEmpty())
+            row[column] = NumberWithNote(phone);
+        else if (!named && row[OtherPhone].isEmpty())
+            row[OtherPhone] = NumberWithNote(phone);
         else
-            noteLines.append(PhoneCaption(phone) + QLatin1String(": ") + phone.number);
+            noteLines.append(PhoneCaption(phone) + QLatin1String(": ") + NumberWithNote(phone));
     }
     row[HomeStreet] = contact.street;
     row[HomeCity] = contact.city;

@@ -1,6 +1,8 @@
 #include "contacts/VCardReader.h"
 
+#include "contacts/ContactDates.h"
 #include "contacts/ContactTemplates.h"
+#include "contacts/VCardWriter.h"
 #include "platform/AnsiCodePage.h"
 
 #include <QStringDecoder>
@@ -157,37 +159,56 @@ QString capitalised(const QByteArray &word)
     return text.isEmpty() ? text : text.left(1).toUpper() + text.mid(1);
 }
 
-// The label of a property with no template line of its own: the user's label, or its types.
+// The label of a property with no template line of its own: the user's label, or its types
+// ("TEL;X-Zweithandy" keeps "Zweithandy").
 QString labelOf(const Property &property, const QString &groupLabel, const QString &fallback)
 {
     if (!groupLabel.isEmpty())
         return groupLabel;
     QStringList words;
     for (const QByteArray &type : property.types) {
-        if (type != "VOICE" && type != "PREF" && type != "INTERNET" && !type.startsWith("X-"))
+        if (type.startsWith("X-") && type.size() > 2)
+            return capitalised(type.mid(2));
+        if (type != "VOICE" && type != "PREF" && type != "INTERNET")
             words.append(capitalised(type));
     }
     return words.isEmpty() ? fallback : words.join(u' ') + u' ' + fallback;
 }
 
-ContactPhone::Kind phoneKind(const Property &property, const QString &label)
+// A number's kind, from its types first and its label after them; the label the contact
+// keeps: a note on a number of a known kind, or the name of a number of none.
+ContactPhone phoneOf(const Property &property, const QString &label, const QString &number)
 {
     using Kind = ContactPhone::Kind;
     const QString word = label.toLower();
-    if (hasType(property, "FAX") || word.contains(QStringLiteral("fax")))
-        return Kind::Fax;
-    if (hasType(property, "PAGER") || word == QStringLiteral("pager"))
-        return Kind::Pager;
-    if (hasType(property, "CELL") || hasType(property, "IPHONE") || hasType(property, "MOBILE")
-        || word == QStringLiteral("mobile") || word == QStringLiteral("cell") || word == QStringLiteral("iphone"))
-        return Kind::Cell;
-    if (!label.isEmpty() && word != QStringLiteral("work") && word != QStringLiteral("home"))
-        return Kind::Other;
-    if (hasType(property, "WORK") || word == QStringLiteral("work"))
-        return Kind::Work;
-    if (hasType(property, "HOME") || word == QStringLiteral("home"))
-        return Kind::Home;
-    return Kind::Other;
+    Kind ofWord = Kind::Other;
+    if (word.contains(QStringLiteral("fax")))
+        ofWord = Kind::Fax;
+    else if (word == QStringLiteral("pager"))
+        ofWord = Kind::Pager;
+    else if (word == QStringLiteral("mobile") || word == QStringLiteral("cell") || word == QStringLiteral("iphone"))
+        ofWord = Kind::Cell;
+    else if (word == QStringLiteral("work"))
+        ofWord = Kind::Work;
+    else if (word == QStringLiteral("home"))
+        ofWord = Kind::Home;
+    Kind kind = ofWord;
+    if (hasType(property, "FAX"))
+        kind = Kind::Fax;
+    else if (hasType(property, "PAGER"))
+        kind = Kind::Pager;
+    else if (hasType(property, "CELL") || hasType(property, "IPHONE") || hasType(property, "MOBILE"))
+        kind = Kind::Cell;
+    else if (hasType(property, "WORK"))
+        kind = Kind::Work;
+    else if (hasType(property, "HOME"))
+        kind = Kind::Home;
+    // Apple's own names of the kinds ("Mobile", "Other") say nothing the kind does not.
+    const bool saysOnlyTheKind = ofWord != Kind::Other || word == QStringLiteral("other");
+    const QString kept = saysOnlyTheKind ? QString() : label;
+    if (kind == Kind::Other)
+        return {kind, labelOf(property, kept, QString()).trimmed(), number};
+    return {kind, kept, number};
 }
 
 QString dateValue(const Property &property, const QString &text)
@@ -201,12 +222,65 @@ QString dateValue(const Property &property, const QString &text)
     return date;
 }
 
-Contact contactFromCard(const std::vector<Property> &card, bool cardIsUtf8)
+// The labels of the fields that have no place of their own in the templates, by property.
+QString otherLabel(const QByteArray &name)
+{
+    static const std::map<QByteArray, QString> labels = {
+        {"ORG", QStringLiteral("Company")},     {"TITLE", QStringLiteral("Title")},
+        {"ROLE", QStringLiteral("Role")},       {"NICKNAME", QStringLiteral("Nickname")},
+        {"URL", QStringLiteral("Web")},         {"IMPP", QStringLiteral("IM")},
+        {"CATEGORIES", QStringLiteral("Categories")}, {"RELATED", QStringLiteral("Related")},
+        {"X-ABRELATEDNAMES", QStringLiteral("Related")}, {"X-AIM", QStringLiteral("AIM")},
+        {"X-JABBER", QStringLiteral("Jabber")}, {"X-ICQ", QStringLiteral("ICQ")},
+        {"X-MSN", QStringLiteral("MSN")},       {"X-YAHOO", QStringLiteral("Yahoo")},
+        {"X-SKYPE", QStringLiteral("Skype")},   {"X-SKYPE-USERNAME", QStringLiteral("Skype")},
+        {"X-GOOGLE-TALK", QStringLiteral("Google Talk")}, {"X-GTALK", QStringLiteral("Google Talk")},
+        {"X-GADUGADU", QStringLiteral("Gadu-Gadu")}, {"X-QQ", QStringLiteral("QQ")},
+        {"X-TWITTER", QStringLiteral("Twitter")}, {"X-TAVORINE-OTHER", QString()},
+    };
+    const auto found = labels.find(name);
+    return found == labels.end() ? QStringLiteral("\x01") : found->second; // \x01: no such field
+}
+
+bool isOtherField(const QByteArray &name)
+{
+    return otherLabel(name) != QStringLiteral("\x01");
+}
+
+// The anniversary, which a card may hold in several properties: where they differ, one
+// program changed its own (the value the fewest hold, the last of them), and where a card
+// of Tavorine's lacks one of those it wrote, a program removed it.
+QString anniversaryOf(const std::vector<std::pair<QByteArray, QString>> &found, bool writtenByTavorine)
+{
+    if (found.empty())
+        return {};
+    if (writtenByTavorine && found.size() < 3)
+        return {};
+    std::map<QString, int> counts;
+    for (const auto &value : found)
+        ++counts[value.second];
+    QString chosen = found.back().second;
+    for (auto it = found.rbegin(); it != found.rend(); ++it) {
+        if (counts[it->second] < counts[chosen])
+            chosen = it->second;
+    }
+    return chosen;
+}
+
+struct CardContact
+{
+    Contact contact;
+    std::optional<PhoneEntry> texts; // X-TAVORINE-*, when the card holds them all
+};
+
+CardContact contactFromCard(const std::vector<Property> &card, bool cardIsUtf8)
 {
     std::map<QByteArray, QString> groupLabels;
+    bool writtenByTavorine = false;
     for (const Property &property : card) {
         if (property.name == "X-ABLABEL" && !property.group.isEmpty())
             groupLabels[property.group] = plainLabel(unescaped(decodedValue(property, cardIsUtf8)));
+        writtenByTavorine = writtenByTavorine || (property.name == "PRODID" && property.value.contains("Tavorine"));
     }
     const auto groupLabel = [&groupLabels](const Property &property) {
         const auto found = groupLabels.find(property.group);
@@ -220,18 +294,28 @@ Contact contactFromCard(const std::vector<Property> &card, bool cardIsUtf8)
     bool addressTaken = false;
     QStringList notes;
     std::vector<std::pair<QString, QString>> laterAddresses;
+    std::vector<std::pair<QByteArray, QString>> anniversaries;
     for (const Property &property : card) {
         const QByteArray &name = property.name;
-        if (name == "X-ABLABEL" || name == "VERSION")
+        if (name == "PHOTO" || name == "LOGO") {
+            ++contact.leftOut.photos;
             continue;
+        }
+        if (name == "SOUND") {
+            ++contact.leftOut.sounds;
+            continue;
+        }
+        if (name == "KEY") {
+            ++contact.leftOut.keys;
+            continue;
+        }
         const bool known = name == "FN" || name == "N" || name == "TEL" || name == "EMAIL" || name == "ADR"
                            || name == "BDAY" || name == "NOTE" || name == "ANNIVERSARY" || name == "X-ANNIVERSARY"
                            || name == "X-MS-ANNIVERSARY" || name == "X-EVOLUTION-ANNIVERSARY" || name == "X-ABDATE"
-                           || name == "ORG" || name == "TITLE" || name == "ROLE" || name == "NICKNAME" || name == "URL"
-                           || name == "IMPP" || name == "X-TAVORINE-NAME" || name == "X-TAVORINE-PHONES"
-                           || name == "X-TAVORINE-ADDRESS" || name == "X-TAVORINE-NOTES";
+                           || name == "X-TAVORINE-NAME" || name == "X-TAVORINE-PHONES" || name == "X-TAVORINE-ADDRESS"
+                           || name == "X-TAVORINE-NOTES" || isOtherField(name);
         if (!known)
-            continue; // photos, sounds, keys, revisions, unknown X- properties
+            continue; // revisions, labels read above, unknown X- properties
         const QString value = decodedValue(property, cardIsUtf8);
         const QString label = groupLabel(property);
         if (name == "FN") {
@@ -245,8 +329,7 @@ Contact contactFromCard(const std::vector<Property> &card, bool cardIsUtf8)
             QString number = unescaped(value).trimmed();
             if (number.startsWith(QStringLiteral("tel:"), Qt::CaseInsensitive))
                 number = number.mid(4);
-            const ContactPhone::Kind kind = phoneKind(property, label);
-            contact.phones.push_back({kind, kind == ContactPhone::Kind::Other ? labelOf(property, label, QStringLiteral("Phone")) : QString(), number});
+            contact.phones.push_back(phoneOf(property, label, number));
         } else if (name == "EMAIL") {
             contact.emails.append(unescaped(value).trimmed());
         } else if (name == "ADR") {
@@ -276,17 +359,14 @@ Contact contactFromCard(const std::vector<Property> &card, bool cardIsUtf8)
             }
         } else if (name == "BDAY") {
             contact.birthday = dateValue(property, unescaped(value));
-        } else if (name == "X-ABDATE") {
-            const QString date = dateValue(property, unescaped(value));
-            if (label.compare(QStringLiteral("anniversary"), Qt::CaseInsensitive) == 0 && contact.anniversary.isEmpty())
-                contact.anniversary = date;
-            else
-                contact.others.emplace_back(label.isEmpty() ? QStringLiteral("Date") : label, date);
-        } else if (name.endsWith("ANNIVERSARY")) {
-            contact.anniversary = dateValue(property, unescaped(value));
+        } else if (name == "X-ABDATE" && label.compare(QStringLiteral("anniversary"), Qt::CaseInsensitive) != 0) {
+            contact.others.emplace_back(label.isEmpty() ? QStringLiteral("Date") : label, dateValue(property, unescaped(value)));
+        } else if (name == "X-ABDATE" || name.endsWith("ANNIVERSARY")) {
+            anniversaries.emplace_back(name, dateValue(property, unescaped(value)));
         } else if (name == "NOTE") {
             notes.append(unescaped(value));
-        } else if (name.startsWith("X-TAVORINE-")) {
+        } else if (name == "X-TAVORINE-NAME" || name == "X-TAVORINE-PHONES" || name == "X-TAVORINE-ADDRESS"
+                   || name == "X-TAVORINE-NOTES") {
             // Written escaped, or in base64 (a text with control characters), which holds a
             // backslash as it stands.
             const QString text = property.encoding.isEmpty() ? unescaped(value) : value;
@@ -301,24 +381,44 @@ Contact contactFromCard(const std::vector<Property> &card, bool cardIsUtf8)
                 exactNotes = text;
             }
         } else {
-            static const std::map<QByteArray, QString> names = {
-                {"ORG", QStringLiteral("Company")}, {"TITLE", QStringLiteral("Title")}, {"ROLE", QStringLiteral("Role")},
-                {"NICKNAME", QStringLiteral("Nickname")}, {"URL", QStringLiteral("Web")}, {"IMPP", QStringLiteral("IM")}};
-            QStringList parts = components(value);
+            QStringList parts = name == "X-TAVORINE-OTHER" ? QStringList{unescaped(value)} : components(value);
             parts.removeAll(QString());
             const QString text = parts.join(QStringLiteral(", ")).trimmed();
             if (!text.isEmpty())
-                contact.others.emplace_back(label.isEmpty() ? names.at(name) : label, text);
+                contact.others.emplace_back(label.isEmpty() ? otherLabel(name) : label, text);
         }
     }
+    contact.anniversary = anniversaryOf(anniversaries, writtenByTavorine);
     for (auto &address : laterAddresses)
         contact.others.push_back(std::move(address));
     contact.notes = notes.join(QStringLiteral("\r\n"));
-    if (exactPhones && exactAddress && exactNotes) {
-        // The book's own texts, whole: the entry comes back as it was exported.
-        contact.exact = PhoneEntry{hasExactName ? exactName : contact.formattedName, *exactAddress, *exactNotes, *exactPhones};
+    std::optional<PhoneEntry> texts;
+    if (hasExactName || exactPhones || exactAddress || exactNotes) {
+        // The texts the card carries, the others as its fields give them.
+        texts = EntryFromContact(contact);
+        if (hasExactName)
+            texts->Name = exactName;
+        for (const auto &[exact, text] : {std::pair(&exactPhones, &texts->Phones), std::pair(&exactAddress, &texts->Address),
+                                          std::pair(&exactNotes, &texts->Notes)}) {
+            if (*exact)
+                *text = **exact;
+        }
     }
-    return contact;
+    return {std::move(contact), std::move(texts)};
+}
+
+// Whether a card's fields are still those Tavorine wrote for these texts: the texts
+// written again and read back give the same fields. A card that another program changed
+// gives other fields, and its own properties then win over the texts.
+bool writtenFor(const PhoneEntry &texts, const Contact &read)
+{
+    Contact written = ContactFromEntry(texts);
+    written.exact.reset();
+    VCardReader reader;
+    if (!reader.feed(WriteVCards({written})) || !reader.finish())
+        return false;
+    const std::vector<Contact> back = reader.takeContacts();
+    return back.size() == 1 && SameFields(back.front(), read);
 }
 
 // Where the name and parameters of a content line end: its first colon outside quotes.
@@ -595,7 +695,10 @@ void VCardReader::logicalLine(const QByteArray &line)
 
 void VCardReader::endCard()
 {
-    contacts_.push_back(contactFromCard(card_, cardIsUtf8_));
+    CardContact read = contactFromCard(card_, cardIsUtf8_);
+    if (read.texts && writtenFor(*read.texts, read.contact))
+        read.contact.exact = std::move(read.texts);
+    contacts_.push_back(std::move(read.contact));
     card_.clear();
     ++cardsRead_;
 }

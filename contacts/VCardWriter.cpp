@@ -1,5 +1,7 @@
 #include "contacts/VCardWriter.h"
 
+#include "contacts/ContactTemplates.h"
+
 #include <QUuid>
 
 namespace {
@@ -90,29 +92,12 @@ void appendTextLine(QByteArray &out, const char *property, QStringView value)
     endLine(out, start);
 }
 
-// Whether escaping gives the text back exactly: it has no control character but tabs and
-// CR LF pairs, which the reader turns \n back into.
-bool escapesExactly(const QString &text)
-{
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c >= 0x20 || c == u'\t')
-            continue;
-        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
-            ++i;
-            continue;
-        }
-        return false;
-    }
-    return true;
-}
-
 // One of the entry's texts whole: escaped where that is exact, otherwise as base64 of its UTF-8.
 void appendExact(QByteArray &out, const char *property, const QString &text)
 {
     const qsizetype start = out.size();
     out.append(property);
-    if (escapesExactly(text)) {
+    if (!HasControlCharacters(text)) {
         out.append(':');
         appendEscaped(out, text);
     } else {
@@ -122,17 +107,70 @@ void appendExact(QByteArray &out, const char *property, const QString &text)
     endLine(out, start);
 }
 
-const char *telProperty(ContactPhone::Kind kind)
+const char *telTypes(ContactPhone::Kind kind)
 {
     switch (kind) {
     case ContactPhone::Kind::Home: return "TEL;TYPE=HOME,VOICE:";
     case ContactPhone::Kind::Cell: return "TEL;TYPE=CELL:";
     case ContactPhone::Kind::Work: return "TEL;TYPE=WORK,VOICE:";
     case ContactPhone::Kind::Pager: return "TEL;TYPE=PAGER:";
-    case ContactPhone::Kind::Fax: return "TEL;TYPE=FAX:";
+    case ContactPhone::Kind::Fax: return "TEL;TYPE=FAX,HOME:";
     case ContactPhone::Kind::Other: break;
     }
     return "TEL;TYPE=VOICE:";
+}
+
+// The property that holds a field the templates keep under "Other:" with this label; the
+// reader gives each the same label back.
+const char *otherProperty(const QString &label)
+{
+    static const std::pair<const char *, const char *> properties[] = {
+        {"Company", "ORG:"}, {"Title", "TITLE:"}, {"Role", "ROLE:"}, {"Nickname", "NICKNAME:"},
+        {"Web", "URL:"}, {"IM", "IMPP:"}, {"Categories", "CATEGORIES:"}};
+    for (const auto &[name, property] : properties) {
+        if (label == QLatin1String(name))
+            return property;
+    }
+    return nullptr;
+}
+
+// Numbers the groups of a card, whose X-ABLabel names what the group's property holds.
+class Groups
+{
+public:
+    explicit Groups(QByteArray &out) : out_(out) {}
+
+    // Starts a property in a new group labelled label, or in none when label is empty.
+    void start(const QString &label)
+    {
+        if (label.isEmpty())
+            return;
+        label_ = label;
+        out_.append("item").append(QByteArray::number(++count_)).append('.');
+    }
+    // Ends the group begun by start, with its label.
+    void end()
+    {
+        if (label_.isEmpty())
+            return;
+        const qsizetype start = out_.size();
+        out_.append("item").append(QByteArray::number(count_)).append(".X-ABLabel:");
+        appendEscaped(out_, label_);
+        endLine(out_, start);
+        label_.clear();
+    }
+
+private:
+    QByteArray &out_;
+    int count_ = 0;
+    QString label_;
+};
+
+void appendLabelled(QByteArray &out, Groups &groups, const QString &label, const char *property, QStringView value)
+{
+    groups.start(label);
+    appendTextLine(out, property, value);
+    groups.end();
 }
 
 QUuid uidOf(const Contact &contact)
@@ -154,17 +192,27 @@ QUuid uidOf(const Contact &contact)
             add(phone.number);
         for (const QString &email : contact.emails)
             add(email);
+        add(contact.street);
+        add(contact.birthday);
         add(contact.notes);
+        for (const auto &[label, value] : contact.others)
+            add(label + u':' + value);
     }
     return QUuid::createUuidV5(UidNamespace, texts);
 }
 
 } // namespace
 
-void AppendVCard(QByteArray &out, const Contact &contact)
+void VCardWriter::append(QByteArray &out, const Contact &contact)
 {
-    out.append("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:urn:uuid:");
-    out.append(uidOf(contact).toByteArray(QUuid::WithoutBraces));
+    // Equal entries get UIDs of their own, in the order of the book, so that each keeps its
+    // UID from one export to the next as long as the book keeps that order.
+    QUuid uid = uidOf(contact);
+    const int before = uidsGiven_[uid]++;
+    if (before > 0)
+        uid = QUuid::createUuidV5(uid, QByteArray::number(before));
+    out.append("BEGIN:VCARD\r\nVERSION:3.0\r\nPRODID:-//Tavorine//Tavorine//EN\r\nUID:urn:uuid:");
+    out.append(uid.toByteArray(QUuid::WithoutBraces));
     out.append("\r\n");
     appendTextLine(out, "FN:", contact.formattedName);
     qsizetype start = out.size();
@@ -174,8 +222,9 @@ void AppendVCard(QByteArray &out, const Contact &contact)
     appendEscaped(out, contact.givenName);
     out.append(";;;");
     endLine(out, start);
+    Groups groups(out);
     for (const ContactPhone &phone : contact.phones)
-        appendTextLine(out, telProperty(phone.kind), phone.number);
+        appendLabelled(out, groups, phone.label, telTypes(phone.kind), phone.number);
     if (!contact.street.isEmpty() || !contact.city.isEmpty() || !contact.region.isEmpty() || !contact.postalCode.isEmpty()) {
         start = out.size();
         out.append("ADR;TYPE=HOME:;;");
@@ -187,19 +236,37 @@ void AppendVCard(QByteArray &out, const Contact &contact)
     }
     for (const QString &email : contact.emails)
         appendTextLine(out, "EMAIL;TYPE=INTERNET:", email);
-    if (!contact.birthday.isEmpty())
+    if (contact.birthday.startsWith(QLatin1String("--"))) // as Apple writes a birthday without a year
+        appendTextLine(out, "BDAY;X-APPLE-OMIT-YEAR=1604:", QStringLiteral("1604") + contact.birthday.mid(1));
+    else if (!contact.birthday.isEmpty())
         appendTextLine(out, "BDAY:", contact.birthday);
-    if (!contact.anniversary.isEmpty())
+    if (!contact.anniversary.isEmpty()) {
+        // khard reads the first, Evolution the second, Apple's address book the third.
         appendTextLine(out, "X-ANNIVERSARY:", contact.anniversary);
+        appendTextLine(out, "X-EVOLUTION-ANNIVERSARY:", contact.anniversary);
+        appendLabelled(out, groups, QStringLiteral("_$!<Anniversary>!$_"), "X-ABDATE:", contact.anniversary);
+    }
+    for (const auto &[label, value] : contact.others) {
+        if (const char *property = otherProperty(label))
+            appendTextLine(out, property, value);
+        else
+            appendLabelled(out, groups, label, "X-TAVORINE-OTHER:", value);
+    }
     if (!contact.notes.isEmpty())
         appendTextLine(out, "NOTE:", contact.notes);
     if (contact.exact) {
-        // FN carries the name, unless it has characters that escaping cannot give back.
-        if (!escapesExactly(contact.exact->Name) || contact.exact->Name != contact.formattedName)
-            appendExact(out, "X-TAVORINE-NAME", contact.exact->Name);
-        appendExact(out, "X-TAVORINE-PHONES", contact.exact->Phones);
-        appendExact(out, "X-TAVORINE-ADDRESS", contact.exact->Address);
-        appendExact(out, "X-TAVORINE-NOTES", contact.exact->Notes);
+        // Only the texts that the fields do not give back, or that hold what escaping cannot.
+        Contact fields = contact;
+        fields.exact.reset();
+        const PhoneEntry fromFields = EntryFromContact(fields);
+        const PhoneEntry &exact = *contact.exact;
+        const std::pair<const char *, const QString PhoneEntry::*> texts[] = {
+            {"X-TAVORINE-NAME", &PhoneEntry::Name}, {"X-TAVORINE-PHONES", &PhoneEntry::Phones},
+            {"X-TAVORINE-ADDRESS", &PhoneEntry::Address}, {"X-TAVORINE-NOTES", &PhoneEntry::Notes}};
+        for (const auto &[property, text] : texts) {
+            if (fromFields.*text != exact.*text || HasControlCharacters(exact.*text))
+                appendExact(out, property, exact.*text);
+        }
     }
     out.append("END:VCARD\r\n");
 }
@@ -207,7 +274,8 @@ void AppendVCard(QByteArray &out, const Contact &contact)
 QByteArray WriteVCards(const std::vector<Contact> &contacts)
 {
     QByteArray out;
+    VCardWriter writer;
     for (const Contact &contact : contacts)
-        AppendVCard(out, contact);
+        writer.append(out, contact);
     return out;
 }

@@ -7,6 +7,8 @@
 
 #include "book/BookFormat.h"
 #include "contacts/ContactExchange.h"
+#include "contacts/ContactTemplates.h"
+#include "contacts/VCardWriter.h"
 #include "book/EntryTemplates.h"
 
 #include <QTemporaryDir>
@@ -126,7 +128,7 @@ private slots:
         QVERIFY(plan.entries.empty());
         QVERIFY2(plan.error.startsWith("The phone book has room for 2 more entries"), qPrintable(plan.error));
         // Two fit; so do duplicates beyond them, which add nothing.
-        const QString two = writeFile(folder, "two.vcf", cards.left(cards.lastIndexOf("BEGIN")) + "BEGIN:VCARD\r\nFN:0\r\nX-TAVORINE-PHONES:\r\nX-TAVORINE-ADDRESS:\r\nX-TAVORINE-NOTES:\r\nEND:VCARD\r\n");
+        const QString two = writeFile(folder, "two.vcf", cards.left(cards.lastIndexOf("BEGIN")) + WriteVCards({ContactFromEntry({"0", "", "", ""})}));
         plan = PlanImport(two, book);
         QVERIFY2(plan.error.isEmpty(), qPrintable(plan.error));
         QCOMPARE(plan.entries.size(), size_t(2));

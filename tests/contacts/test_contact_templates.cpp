@@ -13,32 +13,6 @@ class TestContactTemplates : public QObject
     Q_OBJECT
 
 private slots:
-    void datesRead_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("date");
-        QTest::newRow("ISO") << "1980-05-17" << "1980-05-17";
-        QTest::newRow("ISO basic") << "19800517" << "1980-05-17";
-        QTest::newRow("ISO with a time") << "1980-05-17T00:00:00Z" << "1980-05-17";
-        QTest::newRow("no year") << "--05-17" << "--05-17";
-        QTest::newRow("no year, basic") << "--0517" << "--05-17";
-        QTest::newRow("29 February without a year") << "--02-29" << "--02-29";
-        QTest::newRow("US") << " 5/7/1980 " << "1980-05-07";
-        QTest::newRow("dotted") << "17.05.1980" << "1980-05-17";
-        QTest::newRow("month first") << "May 17, 1980" << "1980-05-17";
-        QTest::newRow("short month") << "Sep. 1 2001" << "2001-09-01";
-        QTest::newRow("day first") << "17 may 1980" << "1980-05-17";
-        QTest::newRow("no such day") << "2/30/2001" << "";
-        QTest::newRow("two-digit year") << "5/17/80" << "";
-        QTest::newRow("free text") << "next spring" << "";
-        QTest::newRow("empty") << "" << "";
-    }
-    void datesRead()
-    {
-        QFETCH(QString, text);
-        QTEST(ReadDate(text), "date");
-    }
-
     void nameSplit_data()
     {
         QTest::addColumn<QString>("name");
@@ -117,7 +91,8 @@ private slots:
         QTest::addColumn<QString>("family");
         QTest::addColumn<QString>("given");
         QTest::addColumn<QString>("name");
-        QTest::newRow("the formatted name") << "Jane Doe" << "Doe" << "Jane" << "Jane Doe";
+        QTest::newRow("family and given names before the formatted name") << "Jane Doe" << "Doe" << "Jane" << "Doe, Jane";
+        QTest::newRow("the formatted name without both parts") << "Jane Doe" << "" << "Jane" << "Jane Doe";
         QTest::newRow("Last, First without one") << "" << "Doe" << "Jane" << "Doe, Jane";
         QTest::newRow("a given name alone") << "" << "" << "Jane" << "Jane";
         QTest::newRow("a line break becomes a blank, as in the editor") << "Jane\r\nDoe" << "" << "" << "Jane Doe";

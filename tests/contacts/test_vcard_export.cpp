@@ -80,7 +80,7 @@ private slots:
                           lines({"", "Home Phone: +1 555 0100", "", "Cell Phone:", "+1 555 0101", "", "Work Phone:", "",
                                  "Pager:", "", "Fax: 555 0199"})}
             << "Smith, John" << QStringList{"Smith", "John"}
-            << QStringList{"HOME,VOICE|+1 555 0100", "CELL|+1 555 0101", "FAX|555 0199"}
+            << QStringList{"HOME,VOICE|+1 555 0100", "CELL|+1 555 0101", "FAX,HOME|555 0199"}
             << QStringList{"12 Elm St", "Springfield", "IL", "62704", "HOME"} << QStringList{"john@example.com"} << none
             << none << none;
         QTest::newRow("commas, semicolons and backslashes, CR LF inside notes")
@@ -91,18 +91,18 @@ private slots:
                           phones("")}
             << "Doe; Jane \\ Co" << QStringList{"Doe; Jane \\ Co", ""} << QStringList{}
             << QStringList{"Flat 3, 4 Long Rd; rear", "", "", "", "HOME"} << QStringList{} << none << none
-            << "Notes:\nC:\\temp, a; b\nsecond line";
+            << "C:\\temp, a; b\nsecond line";
         QTest::newRow("accented and Windows-1252-only characters")
             << PhoneEntry{QStringLiteral("Éclair, Zoë"), EntryTemplates::AddressTemplate,
                           lines({"", "BirthDay:", "", "Anniversry:", "", QStringLiteral("Other: “Café” – 5 €"), "", "Notes:"}),
                           phones(QStringLiteral("0 800 ½"))}
             << QStringLiteral("Éclair, Zoë") << QStringList{QStringLiteral("Éclair"), QStringLiteral("Zoë")}
             << QStringList{QStringLiteral("HOME,VOICE|0 800 ½")} << QStringList{} << QStringList{} << none << none
-            << QStringLiteral("Other: “Café” – 5 €");
+            << none; // a line under "Other:" is a field of its own
         const QString longNote = QString(QStringLiteral("Überlänge ")).repeated(30); // 330 bytes in UTF-8, folded
         QTest::newRow("a 300-byte note is folded")
             << PhoneEntry{"Long", {}, lines({"Notes:", longNote}), {}} << "Long" << QStringList{"Long", ""} << QStringList{}
-            << QStringList{} << QStringList{} << none << none << QStringLiteral("Notes:\n") + longNote;
+            << QStringList{} << QStringList{} << none << none << longNote;
         QTest::newRow("an empty name with a number")
             << PhoneEntry{"", EntryTemplates::AddressTemplate, EntryTemplates::NotesTemplate, phones({}, "555 0102")} << ""
             << QStringList{"", ""} << QStringList{"CELL|555 0102"} << QStringList{} << QStringList{} << none << none << none;
@@ -121,15 +121,15 @@ private slots:
         QTest::newRow("a birthday that is no date goes to the notes with its caption")
             << PhoneEntry{"Vague", {}, lines({"", "BirthDay: next spring", "", "Anniversry: 2/30/2001", "", "Other:", "", "Notes:", "hi"}), {}}
             << "Vague" << QStringList{"Vague", ""} << QStringList{} << QStringList{} << QStringList{} << none << none
-            << "BirthDay: next spring\nAnniversry: 2/30/2001\nNotes:\nhi";
+            << "BirthDay: next spring\nAnniversry: 2/30/2001\nhi";
         QTest::newRow("a character beyond the BMP with escapes after it")
             << PhoneEntry{"Cake", {}, lines({"Notes:", QStringLiteral("\U0001F382 cake, candles; a\\b")}), {}}
             << "Cake" << QStringList{"Cake", ""} << QStringList{} << QStringList{} << QStringList{} << none << none
-            << QStringLiteral("Notes:\n\U0001F382 cake, candles; a\\b");
-        QTest::newRow("lines under no caption and several e-mails")
-            << PhoneEntry{"Free", lines({"somewhere", "", "Email:", "a@example.com", "b@example.com"}), {}, lines({"call after 6"})}
-            << "Free" << QStringList{"Free", ""} << QStringList{} << QStringList{} << QStringList{"a@example.com", "b@example.com"}
-            << none << none << "call after 6\nsomewhere";
+            << QStringLiteral("\U0001F382 cake, candles; a\\b");
+        QTest::newRow("lines under no caption: a street, a number, a note; several e-mails")
+            << PhoneEntry{"Free", lines({"somewhere", "", "Email:", "a@example.com", "b@example.com"}), {}, lines({"call after 6", "555-0101"})}
+            << "Free" << QStringList{"Free", ""} << QStringList{"VOICE|555-0101"} << QStringList{"somewhere", "", "", "", "HOME"}
+            << QStringList{"a@example.com", "b@example.com"} << none << none << "call after 6";
     }
 
     void cardsReadByVobject()

@@ -4,6 +4,7 @@
 
 #include "contacts/ContactTemplates.h"
 #include "contacts/VCardReader.h"
+#include "contacts/VCardWriter.h"
 
 #include <QtTest>
 
@@ -53,7 +54,7 @@ private slots:
                           "TEL;CELL;VOICE:+49 170 1234567\r\nTEL;HOME:030 123456\r\n"
                           "NOTE;ENCODING=QUOTED-PRINTABLE;CHARSET=UTF-8:first line=0D=0Asecond=\r\n line, soft=\r\nbreak\r\n"
                           "END:VCARD\r\n")
-            << QStringLiteral("Jürgen Müller") << phones("030 123456", "+49 170 1234567") << noAddress
+            << QStringLiteral("Müller, Jürgen") << phones("030 123456", "+49 170 1234567") << noAddress
             << lines({"", "BirthDay:", "", "Anniversry:", "", "Other:", "", "Notes:", "first line", "second line, softbreak"});
         QTest::newRow("iPhone 3.0: groups with X-ABLabel, TYPE lists, a birthday without a year, LF only")
             << QByteArray("BEGIN:VCARD\nVERSION:3.0\nPRODID:-//Apple Inc.//iPhone OS 17.0//EN\nN:Appleseed;Johnny;;;\n"
@@ -63,7 +64,7 @@ private slots:
                           "EMAIL;type=INTERNET;type=HOME;type=pref:johnny@example.com\n"
                           "BDAY;X-APPLE-OMIT-YEAR=1604:1604-05-17\nX-UNKNOWN-THING:ignored\n"
                           "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQSkZJRgABAQAAAQABAAD\n AAAAAAAAAA\nEND:VCARD\n")
-            << "Johnny Appleseed" << phones({}, "+1 555 0100") .replace("Cell Phone: +1 555 0100", "Cell Phone:\r\n+1 555 0100\r\n555 0111")
+            << "Appleseed, Johnny" << phones({}, "+1 555 0100") .replace("Cell Phone: +1 555 0100", "Cell Phone:\r\n+1 555 0100\r\n555 0111")
             << lines({"", "Address: 1 Infinite Loop", "", "City: Cupertino", "", "State: CA", "", "Zip: 95014", "",
                       "Email: johnny@example.com"})
             << lines({"", "BirthDay: --05-17", "", "Anniversry:", "", "Other:", "Summer house: +1 555 0199",
@@ -78,7 +79,7 @@ private slots:
         QTest::newRow("Windows-1252, not UTF-8, with a byte-order mark-less folded name")
             << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Fran\xe7ois Gr\r\n \xfc\x6e\r\nN:Gr\xfcn;Fran\xe7ois\r\n"
                           "NOTE:5 \x80 each\r\nEND:VCARD\r\n")
-            << QStringLiteral("François Grün") << phones({}) << noAddress << notesWith({}, {}, QStringLiteral("5 € each"));
+            << QStringLiteral("Grün, François") << phones({}) << noAddress << notesWith({}, {}, QStringLiteral("5 € each"));
         QTest::newRow("byte-order mark, escapes, a free-text birthday, a second address and an organisation")
             << QByteArray("\xEF\xBB\xBF" "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Doe\\, Jane\r\nN:Doe;Jane;;;\r\n"
                           "ADR;TYPE=WORK:;;9 Work St;Town;;;\r\nADR;TYPE=HOME:;;1 Home Rd\\nFlat 2;Springfield;IL;62704;\r\n"
@@ -125,9 +126,8 @@ private slots:
 
     void bookTextsComeBackWhole()
     {
-        const QByteArray vcf("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:A\\, B\r\nX-TAVORINE-PHONES:\\nHome Phone: 1\\n\r\n"
-                             "X-TAVORINE-ADDRESS;ENCODING=b:b2RkCmxpbmU=\r\nX-TAVORINE-NOTES:\r\nEND:VCARD\r\n");
-        const std::vector<Contact> contacts = readCards(vcf);
+        const std::vector<Contact> contacts =
+            readCards(WriteVCards({ContactFromEntry({"A, B", "odd\nline", "", "\r\nHome Phone: 1\r\n"})}));
         QCOMPARE(contacts.size(), size_t(1));
         QCOMPARE(EntryFromContact(contacts[0]), (PhoneEntry{"A, B", "odd\nline", "", "\r\nHome Phone: 1\r\n"}));
     }

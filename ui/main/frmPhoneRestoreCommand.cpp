@@ -6,7 +6,7 @@
 
 #include "book/BookFile.h"
 #include "book/PhoneBookStore.h"
-#include "platform/Platform.h"
+#include "ui/Platform.h"
 #include "ui/main/NameList.h"
 
 #include <QAction>
