@@ -56,7 +56,7 @@ bool SameContacts(const std::vector<Contact> &a, const std::vector<Contact> &b)
 void CheckEntryComesBackFromVCard(const PhoneEntry &entry)
 {
     QByteArray card;
-    AppendVCard(card, ContactFromEntry(entry));
+    VCardWriter().append(card, ContactFromEntry(entry));
     VCardReader reader;
     const bool read = reader.feed(card) && reader.finish();
     FuzzCheck(read, "an exported entry's card reads", reader.error());

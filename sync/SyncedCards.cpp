@@ -37,7 +37,7 @@ QByteArray foldedLine(const QByteArray &line)
 QByteArray CardOfEntry(const PhoneEntry &entry, const QString &uid)
 {
     QByteArray card;
-    AppendVCard(card, ContactFromEntry(entry));
+    VCardWriter().append(card, ContactFromEntry(entry));
     if (uid.isEmpty())
         return card;
     const qsizetype start = card.indexOf(UidLineStart) + 2;

@@ -99,7 +99,7 @@ private slots:
         QFETCH(QString, notes);
         const PhoneEntry entry{QStringLiteral("Public, John"), QString(), notes, QString()};
         QByteArray card;
-        AppendVCard(card, ContactFromEntry(entry));
+        VCardWriter().append(card, ContactFromEntry(entry));
         VCardReader reader;
         QVERIFY(reader.feed(card) && reader.finish());
         const std::vector<Contact> contacts = reader.takeContacts();
