@@ -57,6 +57,14 @@ QByteArray TextPieces::read()
     if (!utf16_)
         return bytes;
     QString text = (*utf16_)(bytes);
+    // A piece of one byte, or one that ends inside a pair of surrogates, may give no text yet:
+    // an empty piece would end the file, so the next bytes are read for it.
+    while (text.isEmpty() && !bytes.isEmpty()) {
+        bytes = file_.read(pieceBytes_);
+        if (file_.error() != QFileDevice::NoError)
+            return {};
+        text = (*utf16_)(bytes);
+    }
     if (bytes.isEmpty())
         text += (*utf16_)(QByteArrayView()); // an odd byte at the end
     return text.toUtf8();

@@ -354,10 +354,13 @@ bool save(PhoneBookStore &book, std::optional<ModelBook> &model, Place &place, C
     const std::optional<ReadAnswer> chosenRead = std::exchange(answers.nextRead, std::nullopt);
     BookFileResult result = intoFolders ? SaveBookInto(book, {folder(), folder()}) : SaveBook(book, folder());
     if (othersWrite) {
-        // Never over another program's write unasked; replaced once agreed.
-        FuzzCheck(result.outcome == BookFileOutcome::ChangedOnDisk && fileBytes(place.path) == before,
+        // Never over another program's write unasked; replaced once agreed. A failing step
+        // before the look (the book's folders being made) may refuse the save instead.
+        const bool refused = result.outcome == BookFileOutcome::NotSaved && !answers.failingLeavesSavesPossible();
+        FuzzCheck((result.outcome == BookFileOutcome::ChangedOnDisk || refused) && fileBytes(place.path) == before,
                   "a save over another program's write asks first and writes nothing", result.error);
-        result = SaveBook(book, folder(), result.onDisk);
+        if (!refused)
+            result = SaveBook(book, folder(), result.onDisk);
     }
     const std::optional<SaveStep> failed = answers.failing();
     const bool savesPossible = answers.failingLeavesSavesPossible() && !untrusted && !place.strange;

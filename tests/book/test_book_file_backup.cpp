@@ -137,8 +137,9 @@ private slots:
             FaultySystemCalls system;
             withoutHardLinks(system);
             system.failures[step] = error;
-            // The new book is written first, with one write and one sync.
-            system.spared[step] = step == SaveStep::Write || step == SaveStep::SyncData ? 1 : 0;
+            // The new book is written first, with one write and one sync; the book is opened
+            // once before, to check that it still holds what was read.
+            system.spared[step] = step == SaveStep::Write || step == SaveStep::SyncData || step == SaveStep::OpenForReading ? 1 : 0;
             result = SaveBook(book, dir_->path());
         }
         QCOMPARE(result.outcome, BookFileOutcome::NotSaved);

@@ -370,6 +370,8 @@ private slots:
         QFETCH(SaveStep, failing);
         QFETCH(QStringList, left);
         QFile::remove(bookPath(dir_.path()));
+        if (QFile::exists(dir_.filePath("PhoneBook.bak")))
+            left.prepend(QStringLiteral("PhoneBook.bak")); // the book before, kept by a save
         PhoneBookStore book;
         BookFileResult result;
         {

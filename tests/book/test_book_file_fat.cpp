@@ -111,7 +111,7 @@ private slots:
         const BookFileResult saved = SaveBook(book, folder());
         QVERIFY2(saved.ok(), qPrintable(saved.error));
         QCOMPARE(readBookFile(folder()), bookFileBytes({{"Old", "", "", "556"}}));
-        QCOMPARE(namesInFolder(folder()), QStringList{BookFileName});
+        QCOMPARE(namesInFolder(folder()), bookAndPrevious());
         // And again: the book just written is the one the next save expects.
         changeInto(book, "557");
         QVERIFY(SaveBook(book, folder()).ok());
@@ -160,7 +160,7 @@ private slots:
         const BookFileResult asked = SaveBook(second, folder());
         QCOMPARE(asked.outcome, BookFileOutcome::ChangedOnDisk);
         QCOMPARE(readBookFile(folder()), bookFileBytes({{"Old", "", "", "111"}}));
-        QCOMPARE(namesInFolder(folder()), QStringList{BookFileName});
+        QCOMPARE(namesInFolder(folder()), bookAndPrevious());
     }
 
     void aKilledSavesLeftoverIsClearedByTheNextSave()
@@ -180,14 +180,16 @@ private slots:
             return 2;
         });
         QCOMPARE(code, 99);
-        QCOMPARE(namesInFolder(folder()).size(), 2);
+        // Killed at its first rename, the one that gives the copy of the book it replaces its name:
+        // the book, that copy and the new book are there, the last two under marked names.
+        QCOMPARE(namesInFolder(folder()).size(), 3);
         QCOMPARE(readBookFile(folder()), OldBook);
 
         PhoneBookStore book;
         QVERIFY(LoadBook(book, folder()).ok());
         changeInto(book, "557");
         QVERIFY(SaveBook(book, folder()).ok());
-        QCOMPARE(namesInFolder(folder()), QStringList{BookFileName});
+        QCOMPARE(namesInFolder(folder()), bookAndPrevious());
         QCOMPARE(readBookFile(folder()), bookFileBytes({{"Old", "", "", "557"}}));
     }
 };

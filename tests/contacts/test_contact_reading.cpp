@@ -8,6 +8,7 @@
 #include "contacts/ContactExchange.h"
 #include "contacts/ContactTemplates.h"
 #include "contacts/VCardReader.h"
+#include "contacts/VCardWriter.h"
 
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -282,9 +283,13 @@ private slots:
     // No control character but a text's line ends enters the book, and a name holds none.
     void controlCharactersLeftOut()
     {
+        // The second card as an export writes an entry whose texts hold control characters:
+        // the book's own texts, which it carries, are read back without them.
+        QByteArray exported;
+        Contact withControls = ContactFromEntry({QStringLiteral("C\r\nD"), {}, QStringLiteral("x\r\ny\x1b"), {}});
+        VCardWriter().append(exported, withControls);
         const ImportPlan plan = planOf("BEGIN:VCARD\r\nFN:A\x07\x1b[2J\x0b\x0c\x08\x7f" "B\r\nNOTE:one\\ntwo\x07\r\nEND:VCARD\r\n"
-                                       "BEGIN:VCARD\r\nFN:C\r\nX-TAVORINE-NAME:C\\nD\r\nX-TAVORINE-PHONES:\r\n"
-                                       "X-TAVORINE-ADDRESS:\r\nX-TAVORINE-NOTES:x\\ny\x1b\r\nEND:VCARD\r\n");
+                                       + exported);
         QVERIFY2(plan.error.isEmpty(), qPrintable(plan.error));
         QCOMPARE(namesOf(plan), (QStringList{"A[2JB", "C D"}));
         QVERIFY2(plan.entries[0].Notes.contains("one\r\ntwo") && !plan.entries[0].Notes.contains(u'\x07'),

@@ -28,8 +28,8 @@ private slots:
         // a CSV, a UTF-16 file's first byte for text.
         QTest::newRow("a vCard")
             << QByteArray("BEGIN:VCARD\nVERSION:3.0\nFN:Via import\nTEL;TYPE=CELL:1\nEND:VCARD\n") << 1 << 0 << false;
-        QTest::newRow("a file with a zero byte beyond its first")
-            << QByteArray("\xFF\xFE" "F\0i\0r\0s\0t\0 \0N\0a\0m\0e\0\r\0\n\0", 22) << 0 << 0 << true;
+        QTest::newRow("a UTF-16 file of a header alone")
+            << QByteArray("\xFF\xFE" "F\0i\0r\0s\0t\0 \0N\0a\0m\0e\0\r\0\n\0", 22) << 0 << 0 << false;
 
         // Threw from a lookup of the property's label and ended the program.
         QTest::newRow("an X-TAVORINE- property of no known name")

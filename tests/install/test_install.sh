@@ -73,7 +73,7 @@ grep -q "<release version=\"$version\"" "$prefix/share/metainfo/$app_id.metainfo
 grep -q "\"Tavorine $version\"" "$prefix/share/man/man1/tavorine.1" || fail "the manual page does not carry the version $version"
 
 # "Usage:" names the program, not its path; every error line is "tavorine: " and a sentence.
-[[ "$(run --help | head -1)" == "Usage: tavorine [options]" ]] || fail "tavorine --help's usage line: $(run --help | head -1)"
+[[ "$(run --help | head -1)" == "Usage: tavorine [options] [URL]" ]] || fail "tavorine --help's usage line: $(run --help | head -1)"
 [[ "$output" == "tavorine: Unknown option 'no-such-option'." ]] || fail "tavorine --no-such-option prints: $output"
 if output=$(run surplus 2>&1); then
     fail "tavorine surplus exits with 0"

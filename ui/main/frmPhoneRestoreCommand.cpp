@@ -52,6 +52,7 @@ void frmPhone::RestorePreviousBook()
         return;
     // The file in place stays the one that the next save replaces, without asking.
     previous.BookFileIdentity = book_.BookFileIdentity;
+    previous.BookFileBytes = book_.BookFileBytes;
     book_.TakeBook(std::move(previous));
     book_.BookChanged = true;
     RefillNameList();

@@ -2,6 +2,8 @@
 // which the tests answer in the system's place.
 
 #include "MainWindowFixture.h"
+#include "contacts/ContactTemplates.h"
+#include "contacts/VCardWriter.h"
 
 #include "book/EntryTemplates.h"
 
@@ -82,8 +84,10 @@ private slots:
         app.start({entry("A"), entry("Doe, Jane")});
         const QByteArray bookBefore = app.file();
         const QString path = app.platform.directory.filePath("in.vcf");
-        writeFileBytes(path, TwoCards + "BEGIN:VCARD\r\nFN:A\r\nX-TAVORINE-PHONES:A phones\r\nX-TAVORINE-ADDRESS:A address\r\n"
-                                   "X-TAVORINE-NOTES:A notes\r\nEND:VCARD\r\n");
+        // The book's own entry "A", as an export writes it, is already in the book.
+        QByteArray exportedA;
+        VCardWriter().append(exportedA, ContactFromEntry({"A", "A address", "A notes", "A phones"}));
+        writeFileBytes(path, TwoCards + exportedA);
         app.platform.chosenFile = path;
         app.trigger("mnuFileImport");
 

@@ -90,7 +90,7 @@ private slots:
         // about another program, and the book it replaces is kept in turn.
         app.platform.shown.clear();
         app.trigger("mnuFileSave");
-        QVERIFY(app.platform.shown.isEmpty());
+        QVERIFY2(app.platform.shown.isEmpty(), qPrintable(app.platform.shown.value(0).text));
         QCOMPARE(app.file(), before);
         QCOMPARE(readFileBytes(previousPath(app)), saved);
     }
