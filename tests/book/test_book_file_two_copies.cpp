@@ -123,8 +123,8 @@ private slots:
     {
         // Both copies load the book, then save their changes with starts spread over
         // -18 to +18 ms of each other. TAVORINE_RACE_TRIALS sets how many times, and
-        // TAVORINE_RACE_SEED the seed of the start offsets: a fixed one unless it is given, so
-        // that every run of the suite races alike; "random" draws a new one. The seed is
+        // TAVORINE_RACE_SEED the random start offsets' starting value: a fixed one unless it is given, so
+        // that every run of the suite races alike; "random" draws a new one. That value is
         // printed either way, so that a failing run can be run again.
         constexpr quint32 FixedSeed = 20021;
         const int trials = qEnvironmentVariableIntValue("TAVORINE_RACE_TRIALS") > 0
