@@ -49,14 +49,12 @@ QString nearest(const QString &character)
 
 } // namespace
 
-QString StorableWithQuestionMarks(const QString &text)
-{
-    QByteArray bytes(text.size() * AnsiCodePage::maxBytesPerCodeUnit(), Qt::Uninitialized);
-    bytes.truncate(AnsiCodePage::encodeInto(bytes.data(), text) - bytes.data());
-    return AnsiCodePage::toUnicode(bytes);
-}
+namespace {
 
-QString StorableWithNearestLetters(const QString &text)
+// The text with each character that the code page cannot store, one outside the BMP included,
+// replaced by what replacement gives for it.
+template <typename Replacement>
+QString storableEach(const QString &text, Replacement replacement)
 {
     if (AnsiCodePage::canEncode(text))
         return text;
@@ -66,7 +64,21 @@ QString StorableWithNearestLetters(const QString &text)
         const bool pair = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
         const QString character = text.mid(i, pair ? 2 : 1);
         i += pair;
-        stored += AnsiCodePage::canEncode(character) ? character : nearest(character);
+        stored += AnsiCodePage::canEncode(character) ? character : replacement(character);
     }
     return stored;
+}
+
+} // namespace
+
+QString StorableWithQuestionMarks(const QString &text)
+{
+    // One "?" a character on every system, where a code page's own conversion may give one for
+    // each half of a pair.
+    return storableEach(text, [](const QString &) { return QStringLiteral("?"); });
+}
+
+QString StorableWithNearestLetters(const QString &text)
+{
+    return storableEach(text, nearest);
 }

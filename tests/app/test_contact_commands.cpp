@@ -205,6 +205,9 @@ private slots:
     {
         QTemporaryDir folder;
         writeBookFile(folder.path(), bookFileBytes(Book));
+#ifdef Q_OS_WIN
+        QSKIP("Windows file names hold no control characters");
+#endif
         writeFileBytes(folder.filePath("in\x1b[2J.vcf"), "BEGIN:VCARD\nFN:A\nEND:VCARD\n");
         const Run run = runProgram({"--import", "in\x1b[2J.vcf", "--book", "."}, folder.path());
         QCOMPARE(run.exitCode, 0);

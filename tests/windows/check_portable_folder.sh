@@ -12,8 +12,8 @@ fail() {
     failures=$((failures + 1))
 }
 
-for file in Tavorine.exe winhelp.exe Tavorine.hlp LICENSE.txt Qt6PrintSupport.dll \
-            platforms/qwindows.dll styles/qwindowsvistastyle.dll imageformats/qsvg.dll iconengines/qsvgicon.dll \
+for file in Tavorine.exe winhelp.exe Tavorine.hlp LICENSE.txt Qt6PrintSupport.dll Qt6Network.dll \
+            tls/qschannelbackend.dll platforms/qwindows.dll styles/qwindowsvistastyle.dll imageformats/qsvg.dll iconengines/qsvgicon.dll \
             licences/README.txt licences/Qt/qtbase/LGPL-3.0-only.txt licences/Qt/qtsvg/LGPL-3.0-only.txt \
             licences/Qt/3rdparty/zlib/LICENSE licences/GCC/copyright.txt licences/GCC/GPL-3.txt \
             licences/MinGW-w64/copyright.txt; do
@@ -31,10 +31,11 @@ done
 
 # Windows' own DLLs, which every Windows 10 and 11 has; and the API sets, which the
 # system resolves itself.
-system_dlls=(advapi32.dll authz.dll comctl32.dll comdlg32.dll d3d9.dll d3d11.dll dwmapi.dll dwrite.dll
-              dxgi.dll gdi32.dll imm32.dll kernel32.dll mpr.dll msvcrt.dll netapi32.dll ole32.dll
-              oleaut32.dll shcore.dll shell32.dll shlwapi.dll user32.dll userenv.dll uxtheme.dll
-              version.dll winmm.dll winspool.drv ws2_32.dll wtsapi32.dll)
+system_dlls=(advapi32.dll authz.dll bcrypt.dll comctl32.dll comdlg32.dll crypt32.dll d3d9.dll d3d11.dll
+              dnsapi.dll dwmapi.dll dwrite.dll dxgi.dll gdi32.dll imm32.dll iphlpapi.dll kernel32.dll mpr.dll
+              msvcrt.dll netapi32.dll ole32.dll oleaut32.dll secur32.dll shcore.dll shell32.dll shlwapi.dll
+              user32.dll userenv.dll uxtheme.dll version.dll winhttp.dll winmm.dll winspool.drv ws2_32.dll
+              wtsapi32.dll)
 system_dlls=" ${system_dlls[*]} "
 shipped=" $(find "$folder" -maxdepth 1 -iname '*.dll' -printf '%f\n' | tr '[:upper:]' '[:lower:]' | tr '\n' ' ') "
 while IFS= read -r -d '' binary; do
