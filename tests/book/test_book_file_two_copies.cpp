@@ -126,18 +126,18 @@ private slots:
         // TAVORINE_RACE_SEED the random start offsets' starting value: a fixed one unless it is given, so
         // that every run of the suite races alike; "random" draws a new one. That value is
         // printed either way, so that a failing run can be run again.
-        constexpr quint32 FixedSeed = 20021;
+        constexpr quint32 FixedStart = 20021;
         const int trials = qEnvironmentVariableIntValue("TAVORINE_RACE_TRIALS") > 0
                                ? qEnvironmentVariableIntValue("TAVORINE_RACE_TRIALS")
                                : 40;
-        const QString seedAsked = qEnvironmentVariable("TAVORINE_RACE_SEED");
-        bool seedGiven = false;
-        const quint32 givenSeed = seedAsked.toUInt(&seedGiven);
-        const quint32 seed = seedAsked == QLatin1String("random") ? QRandomGenerator::global()->generate()
-                             : seedGiven                       ? givenSeed
-                                                               : FixedSeed;
-        qInfo("the start offsets' seed: TAVORINE_RACE_SEED=%u", seed);
-        QRandomGenerator startOffsets(seed);
+        const QString startAsked = qEnvironmentVariable("TAVORINE_RACE_SEED");
+        bool startGiven = false;
+        const quint32 givenStart = startAsked.toUInt(&startGiven);
+        const quint32 startingValue = startAsked == QLatin1String("random") ? QRandomGenerator::global()->generate()
+                             : startGiven                       ? givenStart
+                                                               : FixedStart;
+        qInfo("the start offsets' starting value: TAVORINE_RACE_SEED=%u", startingValue);
+        QRandomGenerator startOffsets(startingValue);
         const QString directory = dir_->path();
         int silentLosses = 0;
         int asked = 0;
