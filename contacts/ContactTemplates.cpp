@@ -139,19 +139,36 @@ bool isEmailAddress(const QString &text)
 // The values of a line that holds several, apart by commas, semicolons or " / ", when each
 // one is what isValue takes; otherwise the line is one value.
 // A comma in a number is a pause, so between numbers it takes a blank after it.
-std::vector<Noted> valuesOf(QStringView line, bool (*isValue)(const QString &))
+const QRegularExpression &numberSeparator()
 {
     static const QRegularExpression separator(QStringLiteral("\\s*[,;]\\s+|\\s*;|\\s+/\\s+"));
+    return separator;
+}
+
+std::vector<Noted> valuesOf(QStringView line, bool (*isValue)(const QString &))
+{
     static const QRegularExpression emailSeparator(QStringLiteral("\\s*[,;]\\s*|\\s+/\\s+"));
     std::vector<Noted> values;
     if (!line.contains(u',') && !line.contains(u';') && !line.contains(u'/'))
         return {withoutNote(line)};
-    for (const QString &part : line.toString().split(isValue == isEmailAddress ? emailSeparator : separator, Qt::SkipEmptyParts)) {
+    for (const QString &part : line.toString().split(isValue == isEmailAddress ? emailSeparator : numberSeparator(), Qt::SkipEmptyParts)) {
         values.push_back(withoutNote(part));
         if (!isValue(values.back().value))
             return {withoutNote(line)};
     }
     return values;
+}
+
+// A number that another address book holds with more after it, as "555-0101, 2" or
+// "555-0101, ext 5": a number first, and a digit in every piece after it. "1970, Paris"
+// is no number.
+bool isNumberWithAdditions(const QString &text)
+{
+    const QStringList pieces = text.split(numberSeparator(), Qt::SkipEmptyParts);
+    return pieces.size() > 1 && isNumber(pieces.front())
+           && std::all_of(pieces.begin() + 1, pieces.end(), [](const QString &piece) {
+                  return std::any_of(piece.begin(), piece.end(), [](QChar c) { return c.isDigit(); });
+              });
 }
 
 // "Label: value", as the import writes a field under "Other:".
@@ -327,7 +344,8 @@ private:
             numbers = labelledLine->value;
         }
         const std::vector<Noted> found = valuesOf(numbers, isNumber);
-        if (!std::all_of(found.begin(), found.end(), [](const Noted &n) { return isNumber(n.value); }))
+        if (!std::all_of(found.begin(), found.end(), [](const Noted &n) { return isNumber(n.value); })
+            && !isNumberWithAdditions(found.front().value))
             return false;
         for (const Noted &number : found) {
             // A number of no kind keeps its label; a note goes with it when there is none.

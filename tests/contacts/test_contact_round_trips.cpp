@@ -83,6 +83,8 @@ private slots:
             {"captions below Notes, empty lines inside",
              {"Notes, Many", lines({"", "Address:", "1 Long Rd", "", "Flat 2"}),
               lines({"", "Notes:", "Other: not a field", "", "BirthDay: soon", "Email: none"}), {}}},
+            {"numbers with more after them",
+             {"Lee, Ann", {}, lines({"", "Other:", "Zweithandy: 555-0101, 2", "Born: 1970, Paris"}), lines({"555-0102, ext 5"})}},
             {"dates that are no dates",
              {"Vague", {}, lines({"", "BirthDay: next spring", "", "Anniversry: 2/30/2001", "", "Other:", "", "Notes: hi"}), {}}},
         };
@@ -105,6 +107,20 @@ private slots:
             QVERIFY2(after.contains(word), qPrintable(word + " was lost:\n" + once.Name + "\n" + once.Phones + once.Address + once.Notes));
         }
         QVERIFY2(!once.Notes.contains("Notes: Notes: Notes:"), qPrintable(once.Notes));
+    }
+
+    // A phone's number with a pause or an extension after a comma stays a phone's number,
+    // with its label; a line that only begins with digits stays what it was.
+    void numbersWithAdditionsStayNumbers()
+    {
+        const Contact contact = ContactFromEntry({"Lee, Ann", {}, lines({"", "Other:", "Zweithandy: 555-0101, 2", "Born: 1970, Paris"}),
+                                                  lines({"555-0102, ext 5"})});
+        QStringList numbers;
+        for (const ContactPhone &phone : contact.phones)
+            numbers.append(phone.label + '=' + phone.number);
+        QCOMPARE(numbers, QStringList({"=555-0102, ext 5", "Zweithandy=555-0101, 2"}));
+        QCOMPARE(contact.others.size(), size_t(1));
+        QCOMPARE(contact.others.front().second, QString("1970, Paris"));
     }
 
     // An entry written from the templates needs none of the book's own texts.
