@@ -72,6 +72,9 @@ struct Contact
     // The entry whole, when the contact carries the book's own texts (X-TAVORINE-*):
     // importing it gives back that entry byte for byte.
     std::optional<PhoneEntry> exact;
+    // Which texts of exact the fields would not give back (OwnText bits), where the contact
+    // was read from an entry; a card carries only those.
+    std::optional<quint8> ownTexts;
 
     LeftOut leftOut;
 };

@@ -275,12 +275,15 @@ ExchangeFormat FormatOfFileName(const QString &fileName)
 ExportedContacts ExportContacts(const PhoneBookStore &book, ExchangeFormat format)
 {
     ExportedContacts exported;
-    std::vector<Contact> contacts; // for CSV, whose writer takes them all at once
     VCardWriter vCards;
+    std::unique_ptr<CsvContactsWriter> csv;
     // Room for cards of a usual size at once spares the copies of a growing buffer; pages
     // of it that the cards do not reach are never touched.
     if (format == ExchangeFormat::VCard)
         exported.bytes.reserve(qsizetype(book.EntryCount()) * 1024);
+    else
+        csv = MakeCsvContactsWriter(format == ExchangeFormat::GoogleCsv ? CsvFlavour::Google : CsvFlavour::Outlook,
+                                    book.EntryCount());
     for (int i = 0; i < book.EntryCount(); ++i) {
         Contact contact = ContactFromEntry(book.EntryAt(i));
         if (IsBlankContact(contact)) {
@@ -291,10 +294,10 @@ ExportedContacts ExportContacts(const PhoneBookStore &book, ExchangeFormat forma
         if (format == ExchangeFormat::VCard)
             vCards.append(exported.bytes, contact);
         else
-            contacts.push_back(std::move(contact));
+            csv->append(contact);
     }
-    if (format != ExchangeFormat::VCard)
-        exported.bytes = WriteCsvContacts(contacts, format == ExchangeFormat::GoogleCsv ? CsvFlavour::Google : CsvFlavour::Outlook);
+    if (csv)
+        exported.bytes = csv->finish();
     return exported;
 }
 

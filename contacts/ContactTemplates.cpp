@@ -561,14 +561,44 @@ bool IsCompanyName(const QString &name)
     return legalForms.contains(form);
 }
 
+namespace {
+
+const std::pair<OwnText, const QString PhoneEntry::*> EntryTexts[] = {
+    {OwnName, &PhoneEntry::Name}, {OwnPhones, &PhoneEntry::Phones},
+    {OwnAddress, &PhoneEntry::Address}, {OwnNotes, &PhoneEntry::Notes}};
+
+quint8 ownTextsOf(const PhoneEntry &entry, const PhoneEntry &fromFields)
+{
+    quint8 own = 0;
+    for (const auto &[bit, text] : EntryTexts) {
+        if (fromFields.*text != entry.*text || HasControlCharacters(entry.*text))
+            own |= bit;
+    }
+    return own;
+}
+
+} // namespace
+
 Contact ContactFromEntry(const PhoneEntry &entry)
 {
     Contact contact = fieldsOf(entry);
     // The entry whole, where its fields would not give it back.
-    if (EntryFromContact(contact) != entry || HasControlCharacters(entry.Name) || HasControlCharacters(entry.Phones)
-        || HasControlCharacters(entry.Address) || HasControlCharacters(entry.Notes))
+    if (const quint8 own = ownTextsOf(entry, EntryFromContact(contact))) {
         contact.exact = entry;
+        contact.ownTexts = own;
+    }
     return contact;
+}
+
+quint8 OwnTexts(const Contact &contact)
+{
+    if (!contact.exact)
+        return 0;
+    if (contact.ownTexts)
+        return *contact.ownTexts;
+    Contact fields = contact;
+    fields.exact.reset();
+    return ownTextsOf(*contact.exact, EntryFromContact(fields));
 }
 
 bool IsBlankEntry(const PhoneEntry &entry)

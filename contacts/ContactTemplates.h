@@ -30,6 +30,12 @@
 Contact ContactFromEntry(const PhoneEntry &entry);
 PhoneEntry EntryFromContact(const Contact &contact);
 
+// The entry's texts, as bits of a set.
+enum OwnText : quint8 { OwnName = 1, OwnPhones = 2, OwnAddress = 4, OwnNotes = 8 };
+// The texts of the contact's exact entry that its fields would not give back byte for byte
+// (or that hold what a text value cannot carry); none when it carries no entry.
+quint8 OwnTexts(const Contact &contact);
+
 // An empty name and nothing but untouched templates: nothing that a contact would hold.
 bool IsBlankEntry(const PhoneEntry &entry);
 // The same for a contact read from an entry: no name and no field.

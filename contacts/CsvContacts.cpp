@@ -40,9 +40,17 @@ CsvContacts Refused(const QString &error)
 
 } // namespace
 
+std::unique_ptr<CsvContactsWriter> MakeCsvContactsWriter(CsvFlavour flavour, qsizetype expectedContacts)
+{
+    return flavour == CsvFlavour::Google ? GoogleCsvWriter(expectedContacts) : OutlookCsvWriter(expectedContacts);
+}
+
 QByteArray WriteCsvContacts(const std::vector<Contact> &contacts, CsvFlavour flavour)
 {
-    return flavour == CsvFlavour::Google ? WriteGoogleCsv(contacts) : WriteOutlookCsv(contacts);
+    const std::unique_ptr<CsvContactsWriter> writer = MakeCsvContactsWriter(flavour, qsizetype(contacts.size()));
+    for (const Contact &contact : contacts)
+        writer->append(contact);
+    return writer->finish();
 }
 
 CsvContacts ReadCsvContacts(QByteArrayView bytes)

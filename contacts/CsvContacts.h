@@ -6,6 +6,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 // Contacts as Google Contacts and Outlook exchange them: comma-separated values, one
@@ -13,9 +14,22 @@
 
 enum class CsvFlavour { Google, Outlook };
 
-// The contacts under the flavour's header: quoted where a field needs it, CR LF between
-// rows and inside fields, UTF-8 with a byte-order mark (Outlook and spreadsheet programs
-// read a file without one in the system's code page).
+// Writes contacts one at a time under the flavour's header: quoted where a field needs it,
+// CR LF between rows and inside fields, UTF-8 with a byte-order mark (Outlook and
+// spreadsheet programs read a file without one in the system's code page). An export of
+// the whole book costs its output, never a list of its contacts.
+class CsvContactsWriter
+{
+public:
+    virtual ~CsvContactsWriter() = default;
+    virtual void append(const Contact &contact) = 0;
+    // The file, header first; the writer is spent.
+    virtual QByteArray finish() = 0;
+};
+
+// expectedContacts sizes the buffer taken at once; more may be appended.
+std::unique_ptr<CsvContactsWriter> MakeCsvContactsWriter(CsvFlavour flavour, qsizetype expectedContacts);
+
 QByteArray WriteCsvContacts(const std::vector<Contact> &contacts, CsvFlavour flavour);
 
 // What a CSV file holds: its contacts, or, when it is not a contacts file either program

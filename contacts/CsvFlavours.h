@@ -1,6 +1,7 @@
 #pragma once
 
 #include "contacts/Contact.h"
+#include "contacts/CsvContacts.h"
 #include "contacts/CsvTable.h"
 
 #include <QStringList>
@@ -13,10 +14,10 @@
 
 using CsvRowReader = std::function<Contact(const QStringList &row)>;
 
-QByteArray WriteGoogleCsv(const std::vector<Contact> &contacts);
+std::unique_ptr<CsvContactsWriter> GoogleCsvWriter(qsizetype expectedContacts);
 bool IsGoogleCsvHeader(const QStringList &header);
 CsvRowReader GoogleCsvRowReader(const QStringList &header);
 
-QByteArray WriteOutlookCsv(const std::vector<Contact> &contacts);
+std::unique_ptr<CsvContactsWriter> OutlookCsvWriter(qsizetype expectedContacts);
 bool IsOutlookCsvHeader(const QStringList &header);
 CsvRowReader OutlookCsvRowReader(const QStringList &header);

@@ -76,7 +76,39 @@ CsvWriter::CsvWriter(const QStringList &header, qsizetype expectedBytes)
     WriteRow(header);
 }
 
-void CsvWriter::WriteRow(const QStringList &fields)
+CsvWriter::CsvWriter(qsizetype expectedBytes)
+{
+    bytes_.reserve(expectedBytes);
+}
+
+QByteArray CsvHeaderBytes(const QStringList &header)
+{
+    CsvWriter writer(header, 0);
+    return writer.Take();
+}
+
+std::vector<qsizetype> CsvFieldEnds(QByteArrayView row, const std::vector<int> &fields)
+{
+    std::vector<qsizetype> ends;
+    ends.reserve(fields.size());
+    int field = 0;
+    bool quoted = false;
+    for (qsizetype i = 0; i < row.size() && ends.size() < fields.size(); ++i) {
+        const char c = row[i];
+        if (c == '"') {
+            quoted = !quoted; // a doubled quote closes and opens again
+            continue;
+        }
+        if (quoted || (c != ',' && c != '\r'))
+            continue;
+        while (ends.size() < fields.size() && fields[ends.size()] == field)
+            ends.push_back(i);
+        ++field;
+    }
+    return ends;
+}
+
+qsizetype CsvWriter::WriteRow(const QStringList &fields)
 {
     row_.clear();
     for (qsizetype i = 0; i < fields.size(); ++i) {
@@ -90,6 +122,7 @@ void CsvWriter::WriteRow(const QStringList &fields)
     bytes_.resize(at + utf8.requiredSpace(row_.size()));
     char *end = utf8.appendToBuffer(bytes_.data() + at, row_);
     bytes_.truncate(end - bytes_.constData());
+    return at;
 }
 
 char CsvSeparatorOf(QByteArrayView bytes)

@@ -24,14 +24,26 @@ public:
     // The header row; expectedBytes is room taken at once for the file, to spare the copies
     // of a growing buffer.
     CsvWriter(const QStringList &header, qsizetype expectedBytes);
+    // Rows alone, for a header that is known only when every row is written: no byte-order
+    // mark and no header row.
+    explicit CsvWriter(qsizetype expectedBytes);
 
-    void WriteRow(const QStringList &fields);
+    // Writes a row; returns where it starts in the bytes.
+    qsizetype WriteRow(const QStringList &fields);
+    QByteArray &Bytes() { return bytes_; }
     QByteArray Take() { return std::move(bytes_); }
 
 private:
     QString row_; // the row being written, its buffer kept from row to row
     QByteArray bytes_;
 };
+
+// The header row as CsvWriter writes it, after the byte-order mark.
+QByteArray CsvHeaderBytes(const QStringList &header);
+
+// Where each of a written row's fields ends (the offset of the comma after it, or of the
+// row's CR LF for the last), for the fields numbered in ascending order in fields.
+std::vector<qsizetype> CsvFieldEnds(QByteArrayView row, const std::vector<int> &fields);
 
 // Reads a CSV file's rows one at a time, straight from its bytes, so that a large file
 // costs no more memory than the fields taken from it. The text is UTF-8, with or without

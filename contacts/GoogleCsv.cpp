@@ -10,6 +10,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <map>
 
 namespace {
@@ -320,70 +322,122 @@ Contact ReadRow(const QStringList &row, const QStringList &header, const GoogleC
 
 } // namespace
 
-QByteArray WriteGoogleCsv(const std::vector<Contact> &contacts)
+std::unique_ptr<CsvContactsWriter> GoogleCsvWriter(qsizetype expectedContacts)
 {
-    int emails = 1, phones = 1, events = 0, customFields = 0;
-    for (const Contact &contact : contacts) {
-        emails = std::max(emails, int(contact.emails.size()));
-        phones = std::max(phones, int(contact.phones.size()));
-        events = std::max(events, contact.anniversary.isEmpty() ? 0 : 1);
-        customFields = std::max(customFields, int(contact.others.size()));
-    }
-
-    QStringList header = LeadingColumns();
-    AppendGroupColumns(header, QStringLiteral("E-mail"), emails);
-    AppendGroupColumns(header, QStringLiteral("Phone"), phones);
-    for (const QString &part : AddressParts())
-        header.append(QStringLiteral("Address 1 - ") + part);
-    AppendGroupColumns(header, QStringLiteral("Event"), events);
-    AppendGroupColumns(header, QStringLiteral("Custom Field"), customFields);
-
-    CsvWriter writer(header, qsizetype(contacts.size()) * ExpectedRowBytes);
-    QStringList row; // its buffer kept from row to row
-    row.reserve(header.size());
-    for (const Contact &contact : contacts) {
-        row.clear();
-        for (int column = 0; column < LeadingColumns().size(); ++column)
-            row.append(QString());
-        const WrittenName name = NameToWrite(contact);
-        row[FirstName] = name.given;
-        row[LastName] = name.family;
-        // Google shows "First Last"; the book's own form of the name is kept beside it.
-        const QString shown = name.given.isEmpty() || name.family.isEmpty()
-            ? name.given + name.family
-            : name.given + u' ' + name.family;
-        if (contact.formattedName != shown)
-            row[FileAs] = contact.formattedName;
-        row[Birthday] = contact.birthday;
-        row[Notes] = contact.notes;
-
-        for (int i = 0; i < emails; ++i) {
-            const bool has = i < contact.emails.size();
-            row << (has ? QStringLiteral("Home") : QString()) << (has ? contact.emails[i] : QString());
+    // Google's header has as many numbered groups as the contact with the most of each has,
+    // which is known only at the end. Each row is written with its own groups alone, where
+    // they end noted, and the rows are widened to the header's groups in place at the end:
+    // the file costs its own bytes and a few numbers a row.
+    class Writer final : public CsvContactsWriter
+    {
+    public:
+        explicit Writer(qsizetype expectedContacts) : rows_(expectedContacts * ExpectedRowBytes)
+        {
+            marks_.reserve(size_t(expectedContacts));
         }
-        for (int i = 0; i < phones; ++i) {
-            const bool has = i < int(contact.phones.size());
-            row << (has ? PhoneLabel(contact.phones[i]) : QString()) << (has ? NumberWithNote(contact.phones[i]) : QString());
-        }
-        const bool hasAddress = !contact.street.isEmpty() || !contact.city.isEmpty() || !contact.region.isEmpty()
-            || !contact.postalCode.isEmpty();
-        row << (hasAddress ? QStringLiteral("Home") : QString()) << QString() << contact.street << contact.city
-            << QString() << contact.region << contact.postalCode << QString() << QString();
-        if (events > 0) {
-            const bool has = !contact.anniversary.isEmpty();
-            row << (has ? QStringLiteral("Anniversary") : QString()) << contact.anniversary;
-        }
-        for (int i = 0; i < customFields; ++i) {
-            if (i >= int(contact.others.size())) {
-                row << QString() << QString();
-                continue;
+
+        void append(const Contact &contact) override
+        {
+            row_.clear();
+            for (int column = 0; column < LeadingColumns().size(); ++column)
+                row_.append(QString());
+            const WrittenName name = NameToWrite(contact);
+            row_[FirstName] = name.given;
+            row_[LastName] = name.family;
+            // Google shows "First Last"; the book's own form of the name is kept beside it.
+            const QString shown = name.given.isEmpty() || name.family.isEmpty() ? name.given + name.family
+                                                                                : name.given + u' ' + name.family;
+            if (contact.formattedName != shown)
+                row_[FileAs] = contact.formattedName;
+            row_[Birthday] = contact.birthday;
+            row_[Notes] = contact.notes;
+
+            for (const QString &email : contact.emails)
+                row_ << QStringLiteral("Home") << email;
+            for (const ContactPhone &phone : contact.phones)
+                row_ << PhoneLabel(phone) << NumberWithNote(phone);
+            const bool hasAddress = !contact.street.isEmpty() || !contact.city.isEmpty() || !contact.region.isEmpty()
+                || !contact.postalCode.isEmpty();
+            row_ << (hasAddress ? QStringLiteral("Home") : QString()) << QString() << contact.street << contact.city
+                 << QString() << contact.region << contact.postalCode << QString() << QString();
+            const int events = contact.anniversary.isEmpty() ? 0 : 1;
+            if (events > 0)
+                row_ << QStringLiteral("Anniversary") << contact.anniversary;
+            for (const auto &[label, value] : contact.others)
+                row_ << (label.isEmpty() ? QStringLiteral("Other") : label) << value;
+
+            RowMarks marks;
+            marks.counts = {int(contact.emails.size()), int(contact.phones.size()), events, int(contact.others.size())};
+            const int afterEmails = int(LeadingColumns().size()) + 2 * marks.counts[Emails] - 1;
+            const int afterPhones = afterEmails + 2 * marks.counts[Phones];
+            const int afterEvents = afterPhones + int(AddressParts().size()) + 2 * events;
+            const std::vector<int> groupEnds = {afterEmails, afterPhones, afterEvents, afterEvents + 2 * marks.counts[CustomFields]};
+            marks.start = rows_.WriteRow(row_);
+            const std::vector<qsizetype> ends = CsvFieldEnds(QByteArrayView(rows_.Bytes()).sliced(marks.start), groupEnds);
+            for (int group = 0; group < GroupCount; ++group) {
+                marks.ends[group] = marks.start + ends[group];
+                most_[group] = std::max(most_[group], marks.counts[group]);
             }
-            const auto &[label, value] = contact.others[i];
-            row << (label.isEmpty() ? QStringLiteral("Other") : label) << value;
+            marks_.push_back(marks);
         }
-        writer.WriteRow(row);
-    }
-    return writer.Take();
+
+        QByteArray finish() override
+        {
+            QStringList header = LeadingColumns();
+            AppendGroupColumns(header, QStringLiteral("E-mail"), most_[Emails]);
+            AppendGroupColumns(header, QStringLiteral("Phone"), most_[Phones]);
+            for (const QString &part : AddressParts())
+                header.append(QStringLiteral("Address 1 - ") + part);
+            AppendGroupColumns(header, QStringLiteral("Event"), most_[Events]);
+            AppendGroupColumns(header, QStringLiteral("Custom Field"), most_[CustomFields]);
+            const QByteArray head = CsvHeaderBytes(header);
+
+            // A missing pair of a group is two empty fields, ",," after the row's own pairs.
+            QByteArray &bytes = rows_.Bytes();
+            qsizetype to = head.size() + bytes.size();
+            for (const RowMarks &marks : marks_) {
+                for (int group = 0; group < GroupCount; ++group)
+                    to += 2 * (most_[group] - marks.counts[group]);
+            }
+            qsizetype from = bytes.size();
+            bytes.resize(to);
+            char *data = bytes.data();
+            // From the last row back, so that every piece moves to a place at or after its own.
+            for (auto marks = marks_.rbegin(); marks != marks_.rend(); ++marks) {
+                for (int group = GroupCount - 1; group >= 0; --group) {
+                    to -= from - marks->ends[group];
+                    std::memmove(data + to, data + marks->ends[group], size_t(from - marks->ends[group]));
+                    const qsizetype padding = 2 * (most_[group] - marks->counts[group]);
+                    to -= padding;
+                    std::memset(data + to, ',', size_t(padding));
+                    from = marks->ends[group];
+                }
+                to -= from - marks->start;
+                std::memmove(data + to, data + marks->start, size_t(from - marks->start));
+                from = marks->start;
+            }
+            Q_ASSERT(to == head.size() && from == 0);
+            std::memcpy(data, head.constData(), size_t(head.size()));
+            marks_ = {};
+            return rows_.Take();
+        }
+
+    private:
+        enum Group { Emails, Phones, Events, CustomFields, GroupCount };
+        struct RowMarks
+        {
+            qsizetype start = 0;
+            std::array<qsizetype, GroupCount> ends{}; // where each group's last field ends
+            std::array<int, GroupCount> counts{};     // the pairs of each group the row holds
+        };
+
+        CsvWriter rows_;
+        QStringList row_; // its buffer kept from row to row
+        std::vector<RowMarks> marks_;
+        // The most pairs of each group in a row; the header has at least one e-mail and one phone.
+        std::array<int, GroupCount> most_{1, 1, 0, 0};
+    };
+    return std::make_unique<Writer>(expectedContacts);
 }
 
 bool IsGoogleCsvHeader(const QStringList &header)

@@ -286,12 +286,20 @@ Contact ReadRow(const QStringList &row, const QStringList &header, const std::ve
 
 } // namespace
 
-QByteArray WriteOutlookCsv(const std::vector<Contact> &contacts)
+std::unique_ptr<CsvContactsWriter> OutlookCsvWriter(qsizetype expectedContacts)
 {
-    CsvWriter writer(WrittenHeader(), qsizetype(contacts.size()) * ExpectedRowBytes);
-    for (const Contact &contact : contacts)
-        writer.WriteRow(Row(contact));
-    return writer.Take();
+    // Outlook's columns are the same for every contact: each row goes out as it comes.
+    class Writer final : public CsvContactsWriter
+    {
+    public:
+        explicit Writer(qsizetype expectedContacts) : rows_(WrittenHeader(), expectedContacts * ExpectedRowBytes) {}
+        void append(const Contact &contact) override { rows_.WriteRow(Row(contact)); }
+        QByteArray finish() override { return rows_.Take(); }
+
+    private:
+        CsvWriter rows_;
+    };
+    return std::make_unique<Writer>(expectedContacts);
 }
 
 bool IsOutlookCsvHeader(const QStringList &header)

@@ -414,6 +414,12 @@ bool writtenFor(const PhoneEntry &texts, const Contact &read)
 {
     Contact written = ContactFromEntry(texts);
     written.exact.reset();
+    // Fields equal to the texts' own fields are what Tavorine wrote, or an edit that the texts
+    // say as well: either way the texts lose nothing. Only other fields need the card that
+    // the texts would make, written and read back, as the fields a card cannot hold as they
+    // are (a year-less birthday, a label) come back from it in another form.
+    if (SameFields(written, read))
+        return true;
     VCardReader reader;
     if (!reader.feed(WriteVCards({written})) || !reader.finish())
         return false;

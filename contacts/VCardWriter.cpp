@@ -4,6 +4,8 @@
 
 #include <QUuid>
 
+#include <tuple>
+
 namespace {
 
 // The UIDs' own namespace, so that no other program's name-based UIDs meet them.
@@ -254,17 +256,14 @@ void VCardWriter::append(QByteArray &out, const Contact &contact)
     }
     if (!contact.notes.isEmpty())
         appendTextLine(out, "NOTE:", contact.notes);
-    if (contact.exact) {
-        // Only the texts that the fields do not give back, or that hold what escaping cannot.
-        Contact fields = contact;
-        fields.exact.reset();
-        const PhoneEntry fromFields = EntryFromContact(fields);
+    // Only the texts that the fields do not give back, or that hold what escaping cannot.
+    if (const quint8 own = OwnTexts(contact)) {
         const PhoneEntry &exact = *contact.exact;
-        const std::pair<const char *, const QString PhoneEntry::*> texts[] = {
-            {"X-TAVORINE-NAME", &PhoneEntry::Name}, {"X-TAVORINE-PHONES", &PhoneEntry::Phones},
-            {"X-TAVORINE-ADDRESS", &PhoneEntry::Address}, {"X-TAVORINE-NOTES", &PhoneEntry::Notes}};
-        for (const auto &[property, text] : texts) {
-            if (fromFields.*text != exact.*text || HasControlCharacters(exact.*text))
+        const std::tuple<OwnText, const char *, const QString PhoneEntry::*> texts[] = {
+            {OwnName, "X-TAVORINE-NAME", &PhoneEntry::Name}, {OwnPhones, "X-TAVORINE-PHONES", &PhoneEntry::Phones},
+            {OwnAddress, "X-TAVORINE-ADDRESS", &PhoneEntry::Address}, {OwnNotes, "X-TAVORINE-NOTES", &PhoneEntry::Notes}};
+        for (const auto &[bit, property, text] : texts) {
+            if (own & bit)
                 appendExact(out, property, exact.*text);
         }
     }
