@@ -4,6 +4,8 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <optional>
+
 namespace {
 
 QString asDate(int year, int month, int day)
@@ -47,6 +49,33 @@ QString slashed(int first, int second, int year)
     return dayFirst ? asDate(year, second, first) : asDate(year, first, second);
 }
 
+// The number that count digits at from make, or -1 where they are not all digits.
+int digitsAt(QStringView text, qsizetype from, qsizetype count)
+{
+    int number = 0;
+    for (const QChar c : text.sliced(from, count)) {
+        if (c < u'0' || c > u'9')
+            return -1;
+        number = number * 10 + (c.unicode() - u'0');
+    }
+    return number;
+}
+
+// "YYYY-MM-DD" and "--MM-DD", the forms cards mostly hold, read without a pattern.
+std::optional<QString> readCommonForm(QStringView date)
+{
+    if (date.size() == 10 && date[4] == u'-' && date[7] == u'-') {
+        const int year = digitsAt(date, 0, 4), month = digitsAt(date, 5, 2), day = digitsAt(date, 8, 2);
+        if (year >= 0 && month >= 0 && day >= 0)
+            return asDate(year, month, day);
+    } else if (date.size() == 7 && date.startsWith(u"--") && date[4] == u'-') {
+        const int month = digitsAt(date, 2, 2), day = digitsAt(date, 5, 2);
+        if (month >= 0 && day >= 0)
+            return asDate(0, month, day);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 bool IsEmptyDate(QStringView text)
@@ -60,6 +89,8 @@ QString ReadDate(QStringView text)
     const QStringView date = text.trimmed();
     if (date.isEmpty() || date.size() > 40)
         return {};
+    if (std::optional<QString> common = readCommonForm(date))
+        return *common;
     static const QRegularExpression iso(QStringLiteral("^(\\d{4})-?(\\d{2})-?(\\d{2})(T[0-9:.Z+-]*)?$"));
     static const QRegularExpression noYear(QStringLiteral("^--(\\d{2})-?(\\d{2})$"));
     static const QRegularExpression slash(QStringLiteral("^(\\d{1,2})/(\\d{1,2})(?:/(\\d{4}))?$"));

@@ -139,13 +139,15 @@ QString withoutControls(const QString &text, bool oneLine)
 {
     // The C0 and C1 controls and DEL, Unicode's control characters, told without a table.
     const auto isControl = [](QChar c) { return c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F); };
-    if (std::none_of(text.begin(), text.end(), isControl))
+    const auto isLayout = [](QChar c) { return c == u'\r' || c == u'\n' || c == u'\t'; };
+    const auto isKept = [&](QChar c) { return !isControl(c) || (!oneLine && isLayout(c)); };
+    if (std::all_of(text.begin(), text.end(), isKept))
         return text;
     QString kept;
     kept.reserve(text.size());
     for (const QChar c : text) {
-        const bool layout = c == u'\r' || c == u'\n' || c == u'\t';
-        if (!isControl(c) || (layout && !oneLine))
+        const bool layout = isLayout(c);
+        if (isKept(c))
             kept.append(c);
         else if (layout && !kept.endsWith(u' '))
             kept.append(u' ');

@@ -579,6 +579,11 @@ quint8 ownTextsOf(const PhoneEntry &entry, const PhoneEntry &fromFields)
 
 } // namespace
 
+Contact FieldsOfEntry(const PhoneEntry &entry)
+{
+    return fieldsOf(entry);
+}
+
 Contact ContactFromEntry(const PhoneEntry &entry)
 {
     Contact contact = fieldsOf(entry);

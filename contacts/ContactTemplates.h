@@ -29,6 +29,8 @@
 
 Contact ContactFromEntry(const PhoneEntry &entry);
 PhoneEntry EntryFromContact(const Contact &contact);
+// The contact's fields alone, without the entry whole where they would not give it back.
+Contact FieldsOfEntry(const PhoneEntry &entry);
 
 // The entry's texts, as bits of a set.
 enum OwnText : quint8 { OwnName = 1, OwnPhones = 2, OwnAddress = 4, OwnNotes = 8 };

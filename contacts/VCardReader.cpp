@@ -412,8 +412,7 @@ CardContact contactFromCard(const std::vector<Property> &card, bool cardIsUtf8)
 // gives other fields, and its own properties then win over the texts.
 bool writtenFor(const PhoneEntry &texts, const Contact &read)
 {
-    Contact written = ContactFromEntry(texts);
-    written.exact.reset();
+    const Contact written = FieldsOfEntry(texts);
     // Fields equal to the texts' own fields are what Tavorine wrote, or an edit that the texts
     // say as well: either way the texts lose nothing. Only other fields need the card that
     // the texts would make, written and read back, as the fields a card cannot hold as they
