@@ -182,7 +182,8 @@ ContactPhone phoneOf(const Property &property, const QString &label, const QStri
     using Kind = ContactPhone::Kind;
     const QString word = label.toLower();
     Kind ofWord = Kind::Other;
-    if (word.contains(QStringLiteral("fax")))
+    // A fax of no other name; "Business Fax" keeps its label, as it says more than the kind.
+    if (word == QStringLiteral("fax") || word == QStringLiteral("home fax") || word == QStringLiteral("homefax"))
         ofWord = Kind::Fax;
     else if (word == QStringLiteral("pager"))
         ofWord = Kind::Pager;

@@ -69,6 +69,11 @@ private slots:
                       "Email: johnny@example.com"})
             << lines({"", "BirthDay: --05-17", "", "Anniversry:", "", "Other:", "Summer house: +1 555 0199",
                       "Country: United States", "", "Notes:"});
+        QTest::newRow("a label that says more than the fax it is keeps its words")
+            << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Fax Office\r\nitem1.TEL:030 1\r\nitem1.X-ABLabel:Business Fax\r\n"
+                          "item2.TEL:030 2\r\nitem2.X-ABLabel:Fax\r\nEND:VCARD\r\n")
+            << "Fax Office" << QString(phones({})).replace("Fax:", "Fax: 030 2") << noAddress
+            << lines({"", "BirthDay:", "", "Anniversry:", "", "Other: Business Fax: 030 1", "", "Notes:"});
         QTest::newRow("vCard 4.0: quoted TYPE list, tel: URIs, lower-case names, VERSION last, CR only")
             << QByteArray("begin:vcard\rfn:Ana Lima\rtel;value=uri;type=\"work,voice\":tel:+55-11-5555-0100\r"
                           "tel;type=fax:+55 11 5555 0101\rbday:19750304\ranniversary:--0612\rversion:4.0\rend:vcard\r")
