@@ -457,10 +457,11 @@ bool SyncRound::run()
     compare();
     if (!changeBook())
         return false;
-    for (size_t i = 0; i < state_.cards.size(); ++i) {
-        if (entryOf_[i] >= 0)
-            state_.cards[i].position = entryOf_[i];
-    }
+    // A card whose entry the book no longer holds (its removal not yet sent) keeps no place:
+    // were the sync stopped before the removal, the next one must not take an entry that
+    // this one added at that place (a conflict's copy, its card perhaps sent) for its edit.
+    for (size_t i = 0; i < state_.cards.size(); ++i)
+        state_.cards[i].position = entryOf_[i];
     // A token from before the sync's own requests would hide from the next listing a card
     // that the sync made and another client then removed: once the sync writes, it lists
     // whole again, and keeps only a token from a listing after which it wrote nothing.

@@ -46,7 +46,7 @@ public:
 
     // Pairs the cards left with the entries left that lie between the same two paired
     // neighbours: each entry with the card of that gap that shares most of its texts, the
-    // first of them on a tie.
+    // first of them on a tie. A card with no place had no entry when last synced.
     void pairByPlace()
     {
         // The gap that a card left lay in, named by the entry now paired with the nearest
@@ -56,7 +56,7 @@ public:
         for (const int card : byPosition_) {
             if (entryOf_[size_t(card)] >= 0)
                 gap = entryOf_[size_t(card)];
-            else
+            else if (cards_[size_t(card)].position >= 0)
                 cardsInGap[gap].push_back(card);
         }
         int previous = -1;

@@ -13,7 +13,9 @@
 // - by its name unchanged, the rest edited;
 // - by a text the user wrote, unchanged (the name edited, the entry saved anew at the end);
 // - by its place: between the same paired neighbours as when last synced, every text
-//   edited (among several there, the one that shares most texts with it).
+//   edited (among several there, the one that shares most texts with it); a card whose
+//   entry was already gone then (position -1: a sync stopped before sending its removal)
+//   has no place.
 // What pairs with nothing was removed from the book (a card) or added to it (an entry).
 //
 // entries holds each entry's digest, none for a blank entry (which is no contact). Returns,
