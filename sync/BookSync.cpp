@@ -390,6 +390,7 @@ bool SyncRound::send(const Upload &upload)
     }
     card.etag = reply.etag;
     card.digest = DigestOf(entry);
+    card.unsent.clear();
     card.position = upload.entry;
     if (upload.card < 0) {
         state_.cards.push_back(card);
@@ -457,11 +458,19 @@ bool SyncRound::run()
     compare();
     if (!changeBook())
         return false;
-    // A card whose entry the book no longer holds (its removal not yet sent) keeps no place:
-    // were the sync stopped before the removal, the next one must not take an entry that
-    // this one added at that place (a conflict's copy, its card perhaps sent) for its edit.
-    for (size_t i = 0; i < state_.cards.size(); ++i)
+    // A card whose entry the book no longer holds (its removal still to be sent) keeps no
+    // place, and so pairs with no entry: were the sync stopped before the removal, the next
+    // one must not take an entry that this one added (a conflict's copy, its card perhaps
+    // sent already) for that card's entry edited.
+    for (size_t i = 0; i < state_.cards.size(); ++i) {
         state_.cards[i].position = entryOf_[i];
+        state_.cards[i].unsent.clear();
+    }
+    // A change still to be sent: a sync stopped before sending it pairs its entry the same way.
+    for (const Upload &upload : uploads_) {
+        if (upload.card >= 0)
+            state_.cards[size_t(upload.card)].unsent = DigestOf(entries_[size_t(upload.entry)]).whole;
+    }
     // A token from before the sync's own requests would hide from the next listing a card
     // that the sync made and another client then removed: once the sync writes, it lists
     // whole again, and keeps only a token from a listing after which it wrote nothing.
