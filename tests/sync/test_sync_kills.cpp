@@ -85,9 +85,10 @@ struct KillPoint
     {
         if (request == 0)
             return QStringLiteral("not killed");
-        return when == "answered" ? QStringLiteral("killed %1 ms after the answer to request %2").arg(delayMs).arg(request)
-                                  : QStringLiteral("killed %1 request %2").arg(QString::fromLatin1(when == "before" ? "before" : "with the server's answer unsent to"))
-                                        .arg(request);
+        if (when == "answered")
+            return QStringLiteral("killed %1 ms after the answer to request %2").arg(delayMs).arg(request);
+        return QStringLiteral(when == "before" ? "killed before request %1" : "killed with the server's answer to request %1 unsent")
+            .arg(request);
     }
 };
 
@@ -145,7 +146,8 @@ class TestSyncKills : public QObject
             if (proxy_->line(20) != "kill")
                 continue;
             // Until it is reaped the program keeps its process id, so the kill cannot reach another.
-            QThread::msleep(ulong(point.delayMs));
+            if (point.when == "answered")
+                QThread::msleep(ulong(point.delayMs));
             program.kill();
             killed = program.waitForFinished(RunLimitMs) && program.exitStatus() == QProcess::CrashExit;
             proxy_->tell("killed");
