@@ -87,8 +87,9 @@ struct KillPoint
             return QStringLiteral("not killed");
         if (when == "answered")
             return QStringLiteral("killed %1 ms after the answer to request %2").arg(delayMs).arg(request);
-        return QStringLiteral(when == "before" ? "killed before request %1" : "killed with the server's answer to request %1 unsent")
-            .arg(request);
+        if (when == "before")
+            return QStringLiteral("killed before request %1").arg(request);
+        return QStringLiteral("killed with the server's answer to request %1 unsent").arg(request);
     }
 };
 
