@@ -413,13 +413,18 @@ bool SyncRound::sendToServer()
 {
     const int total = int(uploads_.size() + deletions_.size());
     // The state is written after every so many requests: each write takes the whole state,
-    // and what a stop loses between writes, the next sync finds again.
-    const int writeEvery = std::max(32, int(state_.cards.size()) / 8);
+    // and what a stop loses between writes, the next sync finds again. The interval grows
+    // with the state, so that a first sync of a full book writes it some dozens of times,
+    // not once for every 32 of its cards.
     int done = 0;
+    int unwritten = 0;
     const auto recorded = [&]() {
         ++done;
-        if (done % writeEvery == 0 && !saveState())
-            return false;
+        if (++unwritten >= std::max(32, int(state_.cards.size()) / 8)) {
+            unwritten = 0;
+            if (!saveState())
+                return false;
+        }
         return answered(done, total);
     };
     for (const Upload &upload : uploads_) {
