@@ -390,6 +390,7 @@ bool SyncRound::send(const Upload &upload)
     }
     card.etag = reply.etag;
     card.digest = DigestOf(entry);
+    card.unsent.clear();
     card.position = upload.entry;
     if (upload.card < 0) {
         state_.cards.push_back(card);
@@ -412,13 +413,18 @@ bool SyncRound::sendToServer()
 {
     const int total = int(uploads_.size() + deletions_.size());
     // The state is written after every so many requests: each write takes the whole state,
-    // and what a stop loses between writes, the next sync finds again.
-    const int writeEvery = std::max(32, int(state_.cards.size()) / 8);
+    // and what a stop loses between writes, the next sync finds again. The interval grows
+    // with the state, so that a first sync of a full book writes it some dozens of times,
+    // not once for every 32 of its cards.
     int done = 0;
+    int unwritten = 0;
     const auto recorded = [&]() {
         ++done;
-        if (done % writeEvery == 0 && !saveState())
-            return false;
+        if (++unwritten >= std::max(32, int(state_.cards.size()) / 8)) {
+            unwritten = 0;
+            if (!saveState())
+                return false;
+        }
         return answered(done, total);
     };
     for (const Upload &upload : uploads_) {
@@ -457,9 +463,18 @@ bool SyncRound::run()
     compare();
     if (!changeBook())
         return false;
+    // A card whose entry the book no longer holds (its removal still to be sent) keeps no
+    // place, and so pairs with no entry: were the sync stopped before the removal, the next
+    // one must not take an entry that this one added (a conflict's copy, its card perhaps
+    // sent already) for that card's entry edited.
     for (size_t i = 0; i < state_.cards.size(); ++i) {
-        if (entryOf_[i] >= 0)
-            state_.cards[i].position = entryOf_[i];
+        state_.cards[i].position = entryOf_[i];
+        state_.cards[i].unsent.clear();
+    }
+    // A change still to be sent: a sync stopped before sending it pairs its entry the same way.
+    for (const Upload &upload : uploads_) {
+        if (upload.card >= 0)
+            state_.cards[size_t(upload.card)].unsent = DigestOf(entries_[size_t(upload.entry)]).whole;
     }
     // A token from before the sync's own requests would hide from the next listing a card
     // that the sync made and another client then removed: once the sync writes, it lists

@@ -17,26 +17,30 @@ public:
     Pairing(const std::vector<SyncedCard> &cards, const std::vector<std::optional<EntryDigest>> &entries)
         : cards_(cards), entries_(entries), entryOf_(cards.size(), -1), cardOf_(entries.size(), -1)
     {
-        byPosition_.resize(cards.size());
-        for (size_t i = 0; i < cards.size(); ++i)
-            byPosition_[i] = int(i);
+        // A card with no place had no entry when last synced: its removal is still to be sent.
+        for (size_t i = 0; i < cards.size(); ++i) {
+            if (cards[i].position >= 0)
+                byPosition_.push_back(int(i));
+        }
         std::stable_sort(byPosition_.begin(), byPosition_.end(),
                          [&cards](int a, int b) { return cards[size_t(a)].position < cards[size_t(b)].position; });
     }
 
-    // Pairs cards and entries whose key is equal, each card in the order of its position
-    // with the first entry of that key not yet paired.
-    void pairByKey(const std::function<QByteArray(const EntryDigest &)> &key)
+    // Pairs cards and entries whose keys are equal, each card in the order of its position
+    // with the first entry of that key not yet paired. A card with an empty key pairs with none.
+    void pairByKey(const std::function<QByteArray(const SyncedCard &)> &cardKey,
+                   const std::function<QByteArray(const EntryDigest &)> &entryKey)
     {
         QHash<QByteArray, std::deque<int>> unpaired;
         for (size_t e = 0; e < entries_.size(); ++e) {
             if (entries_[e] && cardOf_[e] < 0)
-                unpaired[key(*entries_[e])].push_back(int(e));
+                unpaired[entryKey(*entries_[e])].push_back(int(e));
         }
         for (const int card : byPosition_) {
             if (entryOf_[size_t(card)] >= 0)
                 continue;
-            const auto found = unpaired.find(key(cards_[size_t(card)].digest));
+            const QByteArray key = cardKey(cards_[size_t(card)]);
+            const auto found = key.isEmpty() ? unpaired.end() : unpaired.find(key);
             if (found == unpaired.end() || found->empty())
                 continue;
             pair(card, found->front());
@@ -145,8 +149,11 @@ private:
 std::vector<int> PairEntries(const std::vector<SyncedCard> &cards, const std::vector<std::optional<EntryDigest>> &entries)
 {
     Pairing pairing(cards, entries);
-    pairing.pairByKey([](const EntryDigest &digest) { return digest.whole; });
-    pairing.pairByKey([](const EntryDigest &digest) { return digest.texts[0]; });
+    const auto whole = [](const EntryDigest &digest) { return digest.whole; };
+    pairing.pairByKey([](const SyncedCard &card) { return card.unsent; }, whole);
+    pairing.pairByKey([](const SyncedCard &card) { return card.digest.whole; }, whole);
+    pairing.pairByKey([](const SyncedCard &card) { return card.digest.texts[0]; },
+                      [](const EntryDigest &digest) { return digest.texts[0]; });
     pairing.pairBySharedTexts();
     pairing.pairByPlace();
     return pairing.result();

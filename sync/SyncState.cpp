@@ -72,6 +72,7 @@ QString ReadSyncState(const QString &path, SyncState &state)
         synced.uid = card.value(QLatin1String("uid")).toString();
         synced.position = card.value(QLatin1String("at")).toInt(-1);
         synced.digest.whole = bytes(card.value(QLatin1String("entry")));
+        synced.unsent = bytes(card.value(QLatin1String("unsent")));
         const QJsonArray texts = card.value(QLatin1String("texts")).toArray();
         for (int i = 0; i < 4 && i < texts.size(); ++i)
             synced.digest.texts[size_t(i)] = bytes(texts[i]);
@@ -89,12 +90,15 @@ QString WriteSyncState(const QString &path, const SyncState &state)
         QJsonArray texts;
         for (const QByteArray &digest : synced.digest.texts)
             texts.append(text(digest));
-        cards.append(QJsonObject{{QLatin1String("href"), synced.href},
-                                 {QLatin1String("etag"), QString::fromUtf8(synced.etag)},
-                                 {QLatin1String("uid"), synced.uid},
-                                 {QLatin1String("at"), synced.position},
-                                 {QLatin1String("entry"), text(synced.digest.whole)},
-                                 {QLatin1String("texts"), texts}});
+        QJsonObject card{{QLatin1String("href"), synced.href},
+                         {QLatin1String("etag"), QString::fromUtf8(synced.etag)},
+                         {QLatin1String("uid"), synced.uid},
+                         {QLatin1String("at"), synced.position},
+                         {QLatin1String("entry"), text(synced.digest.whole)},
+                         {QLatin1String("texts"), texts}};
+        if (!synced.unsent.isEmpty())
+            card.insert(QLatin1String("unsent"), text(synced.unsent));
+        cards.append(card);
     }
     const QJsonObject root{{QLatin1String("version"), StateVersion},
                            {QLatin1String("addressBook"), state.settings.addressBook},

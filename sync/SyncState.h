@@ -32,6 +32,10 @@ struct SyncedCard
     QString uid;        // the card's UID, which a change sent from the book keeps
     int position = -1;  // the entry's index in the book
     EntryDigest digest; // the entry as both sides held it
+    // The whole digest of the entry as the book holds it while its change is still to be
+    // sent, so that a sync stopped before sending it pairs the same entry with the card
+    // when it takes up the work; empty otherwise.
+    QByteArray unsent;
 };
 
 struct SyncSettings
