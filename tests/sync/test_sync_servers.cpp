@@ -2,91 +2,13 @@
 // playing a phone that syncs the same address book: every change on either side reaches
 // the other, with no loss and no duplicate.
 
+#include "BookFolder.h"
 #include "DavServers.h"
 #include "VdirsyncerPhone.h"
-
-#include "book/BookFile.h"
 
 #include <QtTest>
 
 namespace {
-
-QString program()
-{
-    return QCoreApplication::applicationDirPath() + "/tavorine";
-}
-
-// A book in a folder of its own, synced by the program itself.
-class BookFolder
-{
-public:
-    QString path() const { return dir_.path(); }
-
-    void write(const std::vector<PhoneEntry> &entries)
-    {
-        SyncSides sides(entries); // a loaded store holding just these entries
-        sides.book.BookChanged = true;
-        const QString here = QDir::currentPath();
-        const BookFileResult saved = SaveBook(sides.book, dir_.path(), readIdentity());
-        QDir::setCurrent(here);
-        if (!saved.saved())
-            qFatal("cannot write the test book: %s", qPrintable(saved.error));
-    }
-
-    std::vector<PhoneEntry> read() const
-    {
-        PhoneBookStore book;
-        const QString here = QDir::currentPath();
-        const BookFileResult loaded = LoadBook(book, dir_.path());
-        QDir::setCurrent(here);
-        if (!loaded.ok())
-            qFatal("cannot read the test book: %s", qPrintable(loaded.error));
-        std::vector<PhoneEntry> entries;
-        for (int i = 0; i < book.EntryCount(); ++i)
-            entries.push_back(book.EntryAt(i));
-        return entries;
-    }
-
-    QStringList summary() const
-    {
-        QStringList all;
-        for (const PhoneEntry &entry : read()) {
-            if (!IsBlankEntry(entry))
-                all.append(summaryOf(entry));
-        }
-        all.sort();
-        return all;
-    }
-
-    // tavorine --sync with these arguments: its exit code, and what it printed.
-    std::pair<int, QString> sync(QStringList arguments, const QString &password) const
-    {
-        QProcess tavorine;
-        arguments.prepend(QStringLiteral("--sync"));
-        arguments << QStringLiteral("--book") << dir_.path();
-        if (!password.isNull())
-            arguments << QStringLiteral("--password-command") << QStringLiteral("printf '%s\\n' '%1'").arg(password);
-        tavorine.start(program(), arguments);
-        tavorine.closeWriteChannel();
-        if (!tavorine.waitForFinished(120000))
-            return {-1, QStringLiteral("no end")};
-        return {tavorine.exitCode(), QString::fromUtf8(tavorine.readAllStandardOutput() + tavorine.readAllStandardError()).trimmed()};
-    }
-
-private:
-    std::optional<FileIdentity> readIdentity() const
-    {
-        if (!QFile::exists(QDir(dir_.path()).filePath(BookFileName)))
-            return std::nullopt;
-        PhoneBookStore book;
-        const QString here = QDir::currentPath();
-        LoadBook(book, dir_.path());
-        QDir::setCurrent(here);
-        return book.BookFileIdentity;
-    }
-
-    QTemporaryDir dir_;
-};
 
 struct Sides
 {
@@ -304,6 +226,35 @@ private slots:
         QVERIFY(!kept.contains("Ann"));
     }
 
+    // A server that holds no address book for the user, or for anyone where no user is given.
+    void discoveryFindsNone_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("home");
+        QTest::addColumn<QString>("forWhom");
+        QTest::newRow("Radicale, a user") << int(DavServer::Radicale) << "ann/" << " for ann";
+        QTest::newRow("Xandikos, no user") << int(DavServer::Xandikos) << "user/contacts/" << "";
+    }
+    void discoveryFindsNone()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, home);
+        QFETCH(QString, forWhom);
+        DavServer server(static_cast<DavServer::Kind>(kind));
+        QVERIFY(server.start().isEmpty());
+        if (kind == DavServer::Xandikos) // it starts with one address book of its own
+            QCOMPARE(server.curl({QStringLiteral("-X"), QStringLiteral("DELETE"), server.addressBookUrl("addressbook")}), 204);
+        BookFolder book;
+        book.write({person("Ann", "111")});
+        QStringList arguments = {server.root()};
+        if (!server.user().isEmpty())
+            arguments << QStringLiteral("--user") << server.user();
+        const auto refused = book.sync(arguments, server.user().isEmpty() ? QString() : server.password());
+        QCOMPARE(refused.first, 1);
+        QCOMPARE(refused.second, QStringLiteral("tavorine: The server holds no address book%1 at %2%3.").arg(forWhom, server.root(), home));
+        QVERIFY(!QFile::exists(QDir(book.path()).filePath(SyncStateFileName)));
+    }
+
     void refusals_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -312,6 +263,8 @@ private slots:
         QTest::newRow("not set up") << QStringList{} << QString() << "tavorine: This book is not set up for syncing: give the address book's URL and --user.";
         QTest::newRow("plain http elsewhere") << QStringList{"http://example.org/dav/"} << QString()
                                              << "tavorine: http://example.org/dav/ is not encrypted (http://); only https:// is used, except to this computer itself.";
+        QTest::newRow("plain http in the house") << QStringList{"http://192.168.1.10/", "--user", "ann"} << "secret"
+                                                 << "tavorine: http://192.168.1.10/ is not encrypted (http://); only https:// is used, except to this computer itself.";
         QTest::newRow("no password") << QStringList{"https://example.org/", "--user", "ann"} << QString()
                                      << "tavorine: No password: give --password-command, a command that prints it.";
     }
