@@ -71,6 +71,17 @@ SidesEdit all(const QList<SidesEdit> &edits)
     };
 }
 
+// phone_card.py: a phone's card with a photo and the phone's own properties, written or read
+// by python3-vobject; what it printed.
+QByteArray phoneCard(const QStringList &arguments)
+{
+    QProcess python;
+    python.start(QStringLiteral(PYTHON3), QStringList{QStringLiteral(PHONE_CARD)} + arguments);
+    if (!python.waitForFinished(30000) || python.exitCode() != 0)
+        qFatal("phone_card.py failed: %s", python.readAllStandardError().constData());
+    return python.readAllStandardOutput().trimmed();
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(SidesEdit)
@@ -175,6 +186,47 @@ private slots:
         QCOMPARE(again.second, QStringLiteral("In the book: nothing changed. In the address book: nothing changed."));
         QVERIFY(sides.phone.sync().isEmpty());
         QCOMPARE(sides.phone.summary(), expected);
+    }
+
+    // A card with a photo, a location and a phone's own properties, its number changed in
+    // the book: the phone gets the new number, and keeps all the book cannot hold.
+    void phoneOnlyPropertiesKept_data()
+    {
+        QTest::addColumn<DavServer *>("server");
+        QTest::newRow("Radicale") << radicale_.get();
+        QTest::newRow("Xandikos") << xandikos_.get();
+    }
+    void phoneOnlyPropertiesKept()
+    {
+        QFETCH(DavServer *, server);
+        const QString url = newAddressBook(*server);
+        Sides sides;
+        sides.book.write({person("Ann", "111")});
+        QStringList setUp = {url};
+        if (!server->user().isEmpty())
+            setUp << QStringLiteral("--user") << server->user();
+        QVERIFY(sides.book.sync(setUp, server->password()).first == 0);
+        QVERIFY(sides.phone.setUp(url, server->user(), server->password()).isEmpty());
+        phoneCard({QStringLiteral("write"), sides.phone.folder() + "/bob.vcf", QStringLiteral("urn:uuid:b0b")});
+        QVERIFY(sides.phone.sync().isEmpty());
+        QVERIFY(sides.book.sync({}, server->password()).first == 0);
+        QCOMPARE(sides.book.summary(), (QStringList{"Ann|111", "Bob|222,333"}));
+
+        sides.entries = sides.book.read();
+        for (PhoneEntry &entry : sides.entries)
+            entry.Phones.replace(QStringLiteral("222"), QStringLiteral("999"));
+        sides.book.write(sides.entries);
+        const auto synced = sides.book.sync({}, server->password());
+        QVERIFY2(synced.first == 0, qPrintable(synced.second));
+        QCOMPARE(synced.second, QStringLiteral("In the book: nothing changed. In the address book: 0 added, 1 changed, 0 removed."));
+        QVERIFY(sides.phone.sync().isEmpty());
+        QCOMPARE(phoneCard({QStringLiteral("read"), sides.phone.pathOf("Bob")}),
+                 QByteArray(R"({"custom": [["cabin by the lake", "Where"]], "geo": ["59.3293;18.0686"], "photo": [true], )"
+                            R"("ringtone": ["bells"], "tel": [["333", "Boat"], ["999", "CELL"]]})"));
+        // The card as it now is comes back to the book as the book has it.
+        QCOMPARE(sides.book.sync({}, server->password()).second,
+                 QStringLiteral("In the book: nothing changed. In the address book: nothing changed."));
+        QCOMPARE(sides.book.summary(), (QStringList{"Ann|111", "Bob|999,333"}));
     }
 
     // A first sync of a book and an address book that both hold contacts, some the same.
