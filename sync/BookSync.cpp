@@ -523,9 +523,9 @@ SyncReport SyncBook(PhoneBookStore &book, SyncState &state, AddressBookServer &s
     for (int round = 1; round <= MaxRounds; ++round) {
         SyncRound sync(book, state, server, hooks, report);
         const bool settled = sync.run();
+        report.leftForNextSync = sync.changedUnderUs();
         if (!report.ok() || (settled && !sync.wroteToServer()))
             return report;
-        report.leftForNextSync = sync.changedUnderUs();
     }
     return report;
 }

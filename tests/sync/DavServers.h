@@ -111,7 +111,18 @@ public:
     }
 
     // The HTTP status of a curl request with the user's credentials, or -1.
-    int curl(QStringList arguments) const
+    int curl(const QStringList &arguments) const
+    {
+        QStringList command = curlCommand(arguments);
+        QProcess curl;
+        curl.start(command.takeFirst(), command);
+        if (!curl.waitForFinished(30000))
+            return -1;
+        return curl.readAllStandardOutput().toInt();
+    }
+
+    // The command line of such a request, "curl" first, which prints the HTTP status.
+    QStringList curlCommand(QStringList arguments) const
     {
         if (!user().isEmpty())
             arguments.prepend(user() + ':' + password()), arguments.prepend(QStringLiteral("-u"));
@@ -119,11 +130,8 @@ public:
             arguments.prepend(QStringLiteral("--insecure")); // the test's own requests need no check
         arguments << QStringLiteral("-s") << QStringLiteral("-o") << QStringLiteral("/dev/null") << QStringLiteral("-w")
                   << QStringLiteral("%{http_code}");
-        QProcess curl;
-        curl.start(QStringLiteral("curl"), arguments);
-        if (!curl.waitForFinished(30000))
-            return -1;
-        return curl.readAllStandardOutput().toInt();
+        arguments.prepend(QStringLiteral("curl"));
+        return arguments;
     }
 
 private:
