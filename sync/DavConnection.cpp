@@ -66,17 +66,22 @@ DavConnection::Response DavConnection::send(const QByteArray &method, const QUrl
     qint64 received = 0;
     const auto readPiece = [&]() {
         const QByteArray piece = reply->readAll();
+        const qint64 before = received;
         received += piece.size();
-        if (received > maxResponseBytes) {
+        // The reader sees the answer up to the bound, so that its own bounds, which are lower,
+        // come first whatever pieces the answer came in.
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QByteArrayView read = QByteArrayView(piece).first(std::min(piece.size(), std::max<qint64>(0, maxResponseBytes - before)));
+        if (reader && status >= 200 && status < 300 && response.error.isEmpty() && !reader(read, response.error)) {
+            reply->abort();
+            return;
+        }
+        if (received > maxResponseBytes && response.error.isEmpty()) {
             response.error = QStringLiteral("The server's answer to %1 %2 grew past %3 MB; it was not read further.")
                                  .arg(QString::fromLatin1(method), url.toString(QUrl::RemoveUserInfo))
                                  .arg(maxResponseBytes / (1024 * 1024));
             reply->abort();
-            return;
         }
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reader && status >= 200 && status < 300 && response.error.isEmpty() && !reader(piece, response.error))
-            reply->abort();
     };
     QObject::connect(reply, &QNetworkReply::readyRead, &loop, readPiece);
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);

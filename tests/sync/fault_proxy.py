@@ -68,7 +68,8 @@ class Handler(BaseHTTPRequestHandler):
         if spoiled and kind == "run-before":
             subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
         upstream = http.client.HTTPConnection("127.0.0.1", upstream_port, timeout=30)
-        headers = {k: v for k, v in self.headers.items() if k.lower() not in ("host", "connection")}
+        # Plain bodies, which a flood can add to.
+        headers = {k: v for k, v in self.headers.items() if k.lower() not in ("host", "connection", "accept-encoding")}
         upstream.request(self.command, self.path, body=body, headers=headers)
         response = upstream.getresponse()
         data = response.read()

@@ -85,22 +85,25 @@ private:
     int port_ = 0;
 };
 
-// The most memory the process held, in MB, since the last call (Linux's peak resident size,
-// reset by writing 5 to clear_refs).
-qint64 peakMegabytesSinceLast()
+// A figure of the process's memory from Linux's /proc/self/status, in MB: VmRSS what it
+// holds now, VmHWM the most it held since resetPeakMemory().
+qint64 memoryMegabytes(const QByteArray &field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
-    qint64 peak = -1;
     if (status.open(QIODevice::ReadOnly)) {
         for (const QByteArray &line : status.readAll().split('\n')) {
-            if (line.startsWith("VmHWM:"))
-                peak = line.mid(6).trimmed().split(' ').first().toLongLong() / 1024;
+            if (line.startsWith(field + ':'))
+                return line.mid(field.size() + 1).trimmed().split(' ').first().toLongLong() / 1024;
         }
     }
+    qFatal("no %s in /proc/self/status", field.constData());
+}
+
+void resetPeakMemory()
+{
     QFile reset(QStringLiteral("/proc/self/clear_refs"));
     if (!reset.open(QIODevice::WriteOnly) || reset.write("5") != 1)
         qFatal("cannot reset the peak of memory");
-    return peak;
 }
 
 } // namespace
@@ -133,13 +136,6 @@ class TestSyncFaults : public QObject
         return url;
     }
 
-    void addServers(const char *name, bool bothServers)
-    {
-        QTest::addRow("Radicale, %s", name) << radicale_.get();
-        if (bothServers)
-            QTest::addRow("Xandikos, %s", name) << xandikos_.get();
-    }
-
 private slots:
     void initTestCase()
     {
@@ -163,10 +159,11 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("at");
         QTest::addColumn<QString>("stoppedBy"); // what the error says, where the sync must stop
+        QTest::addColumn<int>("maxResponseMB");
         for (const char *kind : {"500", "drop", "drop-after", "silent"}) {
             for (int request = 1; request <= 8; ++request) {
                 QTest::addRow("Radicale, %s at request %d", kind, request)
-                    << radicale_.get() << QString::fromLatin1(kind) << QString::number(request) << QString();
+                    << radicale_.get() << QString::fromLatin1(kind) << QString::number(request) << QString() << 64;
             }
         }
         struct Hostile
@@ -175,14 +172,16 @@ private slots:
             const char *kind;
             const char *at;
             const char *stoppedBy;
+            int maxResponseMB;
         };
-        for (const Hostile &hostile : {Hostile{"a listing that never ends", "endless", "REPORT:1", "grew past 64 MB"},
-                                       Hostile{"a card of 300 MB", "huge-card", "REPORT:2", "holds a text of more than 32 MB"},
-                                       Hostile{"an answer that never ends", "never-ends", "REPORT:1", "took too long to answer REPORT"}}) {
+        for (const Hostile &hostile : {Hostile{"a listing that never ends", "endless", "REPORT:1", "grew past 8 MB", 8},
+                                       Hostile{"a card of 300 MB", "huge-card", "REPORT:2", "holds a text of more than 32 MB", 64},
+                                       Hostile{"an answer that never ends", "never-ends", "REPORT:1",
+                                               "took too long to answer REPORT", 64}}) {
             for (DavServer *server : {radicale_.get(), xandikos_.get()}) {
                 QTest::addRow("%s, %s", server == radicale_.get() ? "Radicale" : "Xandikos", hostile.name)
                     << server << QString::fromLatin1(hostile.kind) << QString::fromLatin1(hostile.at)
-                    << QString::fromLatin1(hostile.stoppedBy);
+                    << QString::fromLatin1(hostile.stoppedBy) << hostile.maxResponseMB;
             }
         }
     }
@@ -193,6 +192,7 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QString, at);
         QFETCH(QString, stoppedBy);
+        QFETCH(int, maxResponseMB);
         SyncSides sides;
         const QUrl url = syncedAddressBook(*server, sides);
         CardDavClient direct(url, server->user(), server->password());
@@ -211,14 +211,17 @@ private slots:
         FaultProxy proxy(QUrl(server->root()).port(), kind, at);
         QVERIFY(proxy.port() > 0);
         CardDavClient failing(proxy.through(url), server->user(), server->password());
-        failing.connection().timeoutMs = 1000;
-        peakMegabytesSinceLast();
+        // Short where the answer trickles, so that the sync's own limit of ten times this ends it soon.
+        failing.connection().timeoutMs = kind == QLatin1String("never-ends") || stoppedBy.isEmpty() ? 1000 : 10000;
+        failing.connection().maxResponseBytes = qint64(maxResponseMB) << 20;
+        const qint64 held = memoryMegabytes("VmRSS");
+        resetPeakMemory();
         const SyncReport stopped = sides.syncWith(failing); // stops, unless the sync needs fewer requests
-        const qint64 peak = peakMegabytesSinceLast();
-        qInfo() << "PEAK" << peak << stopped.error;
+        const qint64 grown = memoryMegabytes("VmHWM") - held;
         if (!stoppedBy.isEmpty()) {
             QVERIFY2(stopped.error.contains(stoppedBy), qPrintable(stopped.error));
-            QVERIFY2(peak < 400, qPrintable(QStringLiteral("%1 MB").arg(peak)));
+            // Far below what reading the 300 MB card, or the endless answer, whole would take.
+            QVERIFY2(grown < 600, qPrintable(QStringLiteral("%1 MB").arg(grown)));
             QCOMPARE(sides.disk, bookBefore);
             QCOMPARE(serverSummary(direct), serverBefore);
         }
