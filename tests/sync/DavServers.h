@@ -149,3 +149,12 @@ private:
     QString certificate_;
     QString key_;
 };
+
+// Radicale and Xandikos for a whole test: why one did not start, or an empty string.
+inline QString StartBoth(std::unique_ptr<DavServer> &radicale, std::unique_ptr<DavServer> &xandikos)
+{
+    radicale = std::make_unique<DavServer>(DavServer::Radicale);
+    xandikos = std::make_unique<DavServer>(DavServer::Xandikos);
+    const QString problem = radicale->start();
+    return problem.isEmpty() ? xandikos->start() : problem;
+}

@@ -15,29 +15,6 @@
 
 namespace {
 
-// What the address book holds, read straight from the server.
-QStringList serverSummary(AddressBookServer &server)
-{
-    CardListing listing;
-    QString error;
-    if (!server.list({}, listing, error))
-        qFatal("cannot list the address book: %s", qPrintable(error));
-    QStringList hrefs;
-    for (const CardVersion &card : listing.changed)
-        hrefs.append(card.href);
-    std::vector<FetchedCard> cards;
-    if (!server.fetch(hrefs, cards, error))
-        qFatal("cannot read the address book: %s", qPrintable(error));
-    QStringList all;
-    for (const FetchedCard &card : cards) {
-        QString problem;
-        bool exact = true;
-        all.append(summaryOf(EntryOfCard(card.bytes, &problem, &exact).value_or(PhoneEntry{"<unreadable>", {}, {}, {}})));
-    }
-    all.sort();
-    return all;
-}
-
 QString hrefOf(AddressBookServer &server, const QString &name, QByteArray &etag)
 {
     CardListing listing;
@@ -139,12 +116,8 @@ class TestSyncFaults : public QObject
 private slots:
     void initTestCase()
     {
-        radicale_ = std::make_unique<DavServer>(DavServer::Radicale);
-        xandikos_ = std::make_unique<DavServer>(DavServer::Xandikos);
-        for (DavServer *server : {radicale_.get(), xandikos_.get()}) {
-            const QString problem = server->start();
-            QVERIFY2(problem.isEmpty(), qPrintable(problem));
-        }
+        const QString problem = StartBoth(radicale_, xandikos_);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
 
     void cleanupTestCase()

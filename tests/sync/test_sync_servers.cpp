@@ -104,12 +104,8 @@ class TestSyncServers : public QObject
 private slots:
     void initTestCase()
     {
-        radicale_ = std::make_unique<DavServer>(DavServer::Radicale);
-        xandikos_ = std::make_unique<DavServer>(DavServer::Xandikos);
-        for (DavServer *server : {radicale_.get(), xandikos_.get()}) {
-            const QString problem = server->start();
-            QVERIFY2(problem.isEmpty(), qPrintable(problem));
-        }
+        const QString problem = StartBoth(radicale_, xandikos_);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
 
     void cleanupTestCase()

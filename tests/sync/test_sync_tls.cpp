@@ -61,24 +61,7 @@ class TestSyncTls : public QObject
     QStringList serverSummary(const QString &url, const Certificate &certificate) const
     {
         CardDavClient client(QUrl(url), server_->user(), server_->password(), certificate.fingerprint);
-        CardListing listing;
-        QString error;
-        if (!client.list({}, listing, error))
-            qFatal("cannot list the address book: %s", qPrintable(error));
-        QStringList hrefs;
-        for (const CardVersion &card : listing.changed)
-            hrefs.append(card.href);
-        std::vector<FetchedCard> cards;
-        if (!client.fetch(hrefs, cards, error))
-            qFatal("cannot read the address book: %s", qPrintable(error));
-        QStringList all;
-        for (const FetchedCard &card : cards) {
-            QString problem;
-            bool exact = true;
-            all.append(summaryOf(EntryOfCard(card.bytes, &problem, &exact).value_or(PhoneEntry{"<unreadable>", {}, {}, {}})));
-        }
-        all.sort();
-        return all;
+        return ::serverSummary(client);
     }
 
     void restartWith(const Certificate &certificate)
