@@ -109,12 +109,18 @@ QString ReadCommandLine(int &argc, char **argv)
     const QCommandLineOption passwordCommand(
         QStringLiteral("password-command"),
         QStringLiteral("A command whose first line of output is the password for --sync."), QStringLiteral("CMD"));
+    const QCommandLineOption trustCertificate(
+        QStringLiteral("trust-certificate"),
+        QStringLiteral("For --sync: trusts the server's certificate though this system does not (a self-signed one), if "
+                       "its SHA-256 fingerprint is SHA256; kept for later syncs, which refuse any other certificate."),
+        QStringLiteral("SHA256"));
         const QCommandLineOption unstorable(QStringLiteral("unstorable"),
                                         QStringLiteral("What --import does with characters that the book's file cannot "
                                                        "store: refuse (the default: nothing is imported), nearest (the "
                                                        "nearest letters, \"Ł\" as \"L\") or question-mark (\"?\")."),
                                         QStringLiteral("CHOICE"));
-    parser.addOptions({exportOption, format, importOption, findOption, syncOption, user, passwordCommand, book, unstorable});
+    parser.addOptions({exportOption, format, importOption, findOption, syncOption, user, passwordCommand, trustCertificate, book,
+                       unstorable});
     parser.addPositionalArgument(QStringLiteral("URL"), QStringLiteral("With --sync: the server or address book."),
                                  QStringLiteral("[URL]"));
     passQtOptionsThrough(parser);
@@ -136,11 +142,14 @@ QString ReadCommandLine(int &argc, char **argv)
         command.user = parser.value(user);
         command.userGiven = parser.isSet(user);
         command.passwordCommand = parser.value(passwordCommand);
+        command.trustedCertificate = parser.value(trustCertificate);
         command.book = parser.value(book);
         std::exit(RunSyncCommand(command));
     }
-    if (parser.isSet(user) || parser.isSet(passwordCommand))
-        ExitWithError(QStringLiteral("--%1 goes with --sync.").arg(parser.isSet(user) ? "user" : "password-command"));
+    for (const QCommandLineOption *syncs : {&user, &passwordCommand, &trustCertificate}) {
+        if (parser.isSet(*syncs))
+            ExitWithError(QStringLiteral("--%1 goes with --sync.").arg(syncs->names().constFirst()));
+    }
     if (!positional.isEmpty())
         ExitWithError(QStringLiteral("Unexpected argument '%1'; the program takes none.").arg(positional.first()));
     if (int(parser.isSet(exportOption)) + int(parser.isSet(importOption)) + int(parser.isSet(findOption)) > 1)

@@ -7,6 +7,7 @@
 #include "platform/ShellCommand.h"
 #include "sync/BookSync.h"
 #include "sync/CardDavClient.h"
+#include "sync/ServerCertificate.h"
 #include "sync/SyncState.h"
 
 #include <QDir>
@@ -37,14 +38,25 @@ QString passwordFrom(const QString &commandLine)
     return QString::fromUtf8(output);
 }
 
-// The address book that the URL leads to: the one there is, or the one it names.
-QUrl addressBookAt(const QString &address, const QString &user, const QString &password)
+// The command line asks nothing: a certificate to trust is named, with how to trust it.
+[[noreturn]] void refuseCertificate(const RefusedCertificate &refused)
 {
-    const QUrl url = QUrl::fromUserInput(address);
+    ExitWithError(QStringLiteral("%1 If it is your server's certificate (compare the fingerprint with the one the server "
+                                 "shows), sync with --trust-certificate %2.")
+                      .arg(DescribeRefusal(refused), refused.fingerprint));
+}
+
+// The address book that the URL leads to: the one there is, or the one it names.
+QUrl addressBookAt(const QUrl &url, const QString &user, const QString &password, const QString &trustedCertificate)
+{
     std::vector<AddressBookFound> found;
     QString error;
-    if (!FindAddressBooks(url, user, password, found, error))
+    RefusedCertificate refused;
+    if (!FindAddressBooks(url, user, password, found, error, trustedCertificate, &refused)) {
+        if (!refused.isNull())
+            refuseCertificate(refused);
         ExitWithError(error);
+    }
     if (found.size() == 1)
         return found.front().url;
     QStringList names;
@@ -71,24 +83,38 @@ int RunSyncCommand(const SyncCommand &command)
     const QString user = command.userGiven ? command.user : state.settings.user;
     if (!user.isEmpty() && command.passwordCommand.isEmpty())
         ExitWithError(QStringLiteral("No password: give --password-command, a command that prints it."));
+    const QUrl url = QUrl::fromUserInput(command.url);
+    // A certificate trusted for one server is no reason to trust another's.
+    const QUrl kept(state.settings.addressBook);
+    QString trusted = command.url.isEmpty() || (url.host() == kept.host() && url.port() == kept.port())
+                          ? state.settings.trustedCertificate
+                          : QString();
+    if (!command.trustedCertificate.isEmpty()) {
+        trusted = FingerprintFromText(command.trustedCertificate);
+        if (trusted.isEmpty())
+            ExitWithError(QStringLiteral("--trust-certificate takes the SHA-256 fingerprint of the server's certificate: "
+                                         "64 hexadecimal digits, in pairs between colons or not."));
+    }
     const QString password = user.isEmpty() ? QString() : passwordFrom(command.passwordCommand);
 
     if (!command.url.isEmpty()) {
-        const QString addressBook = addressBookAt(command.url, user, password).toString();
+        const QString addressBook = addressBookAt(url, user, password, trusted).toString();
         // Another address book has none of the cards of the state: its first sync pairs
         // equal contacts afresh.
         if (addressBook != state.settings.addressBook) {
             state.cards.clear();
             state.syncToken.clear();
         }
-        state.settings = {addressBook, user};
+        state.settings = {addressBook, user, trusted};
         error = WriteSyncState(statePath, state);
         if (!error.isEmpty())
             ExitWithError(error);
     }
 
     PhoneBookStore book = LoadedBook(folders.readFrom);
-    CardDavClient server(QUrl(state.settings.addressBook), user, password);
+    // Kept with the state once the sync has reached the server through it.
+    state.settings.trustedCertificate = trusted;
+    CardDavClient server(QUrl(state.settings.addressBook), user, password, trusted);
     SyncHooks hooks;
     hooks.saveBook = [&book, &folders]() {
         const BookFileResult saved = SaveBookInto(book, folders);
@@ -100,6 +126,8 @@ int RunSyncCommand(const SyncCommand &command)
     hooks.saveState = [&statePath](const SyncState &written) { return WriteSyncState(statePath, written); };
     hooks.now = []() { return QDateTime::currentDateTimeUtc(); };
     const SyncReport report = SyncBook(book, state, server, hooks);
+    if (!report.ok() && !server.connection().refusedCertificate().isNull())
+        refuseCertificate(server.connection().refusedCertificate());
     if (!report.ok())
         ExitWithError(report.error);
     PrintLine(SyncReportText(report));

@@ -310,12 +310,7 @@ CardContact contactFromCard(const std::vector<Property> &card, bool cardIsUtf8)
             ++contact.leftOut.keys;
             continue;
         }
-        const bool known = name == "FN" || name == "N" || name == "TEL" || name == "EMAIL" || name == "ADR"
-                           || name == "BDAY" || name == "NOTE" || name == "ANNIVERSARY" || name == "X-ANNIVERSARY"
-                           || name == "X-MS-ANNIVERSARY" || name == "X-EVOLUTION-ANNIVERSARY" || name == "X-ABDATE"
-                           || name == "X-TAVORINE-NAME" || name == "X-TAVORINE-PHONES" || name == "X-TAVORINE-ADDRESS"
-                           || name == "X-TAVORINE-NOTES" || isOtherField(name);
-        if (!known)
+        if (!VCardPropertyIsRead(name))
             continue; // revisions, labels read above, unknown X- properties
         const QString value = decodedValue(property, cardIsUtf8);
         const QString label = groupLabel(property);
@@ -468,6 +463,14 @@ bool containsIgnoringCase(QByteArrayView text, QByteArrayView word)
 }
 
 } // namespace
+
+bool VCardPropertyIsRead(const QByteArray &name)
+{
+    return name == "FN" || name == "N" || name == "TEL" || name == "EMAIL" || name == "ADR" || name == "BDAY" || name == "NOTE"
+           || name == "ANNIVERSARY" || name == "X-ANNIVERSARY" || name == "X-MS-ANNIVERSARY" || name == "X-EVOLUTION-ANNIVERSARY"
+           || name == "X-ABDATE" || name == "X-TAVORINE-NAME" || name == "X-TAVORINE-PHONES" || name == "X-TAVORINE-ADDRESS"
+           || name == "X-TAVORINE-NOTES" || isOtherField(name);
+}
 
 bool LooksLikeVCard(QByteArrayView firstBytes)
 {

@@ -80,5 +80,10 @@ private:
     QString error_;
 };
 
+// Whether a property of this name (upper case, without its group) gives a contact anything:
+// photos, sounds, keys, revisions and unknown X- properties do not, nor X-ABLabel, which only
+// labels the others of its group.
+bool VCardPropertyIsRead(const QByteArray &name);
+
 // Whether a file's first bytes begin a vCard (after a byte-order mark and blank lines).
 bool LooksLikeVCard(QByteArrayView firstBytes);

@@ -3,6 +3,7 @@
 #include "book/PhoneBookStore.h"
 #include "contacts/ContactTemplates.h"
 #include "sync/EntryPairing.h"
+#include "sync/KeptProperties.h"
 #include "sync/SyncedCards.h"
 
 #include <QHash>
@@ -59,7 +60,8 @@ private:
     void compareNewCards();
     bool changeBook();
     bool sendToServer();
-    bool send(const Upload &upload);
+    bool fetchBases(size_t from, QHash<QString, QByteArray> &bases);
+    bool send(const Upload &upload, QByteArrayView base);
     bool answered(int &done, int total);
     QString newCardHref(const QString &exportedUid, QString &uid);
     int appendToBook(const PhoneEntry &entry, const QString &name);
@@ -372,7 +374,26 @@ QString SyncRound::newCardHref(const QString &exportedUid, QString &uid)
     }
 }
 
-bool SyncRound::send(const Upload &upload)
+// The server's cards that the uploads from this one on change, a batch of them, as the
+// server now holds them: each change keeps what its card holds that the book cannot.
+bool SyncRound::fetchBases(size_t from, QHash<QString, QByteArray> &bases)
+{
+    bases.clear();
+    QStringList hrefs;
+    for (size_t u = from; u < std::min(uploads_.size(), from + FetchBatch); ++u) {
+        if (!uploads_[u].ifMatch.isEmpty())
+            hrefs.append(state_.cards[size_t(uploads_[u].card)].href);
+    }
+    std::vector<FetchedCard> cards;
+    QString error;
+    if (!server_.fetch(hrefs, cards, error))
+        return fail(error);
+    for (FetchedCard &card : cards)
+        bases.insert(card.href, std::move(card.bytes));
+    return true;
+}
+
+bool SyncRound::send(const Upload &upload, QByteArrayView base)
 {
     const PhoneEntry &entry = entries_[size_t(upload.entry)];
     SyncedCard fresh;
@@ -381,7 +402,8 @@ bool SyncRound::send(const Upload &upload)
         card.href = newCardHref(ExportedUid(entry), card.uid);
     if (card.uid.isEmpty())
         card.uid = ExportedUid(entry);
-    const ServerReply reply = server_.put(card.href, CardOfEntry(entry, card.uid), upload.ifMatch);
+    // A base newer than ifMatch is no matter: the server then refuses the PUT (412).
+    const ServerReply reply = server_.put(card.href, WithKeptProperties(CardOfEntry(entry, card.uid), base), upload.ifMatch);
     if (reply.kind == ServerReply::Failed)
         return fail(reply.error);
     if (reply.kind == ServerReply::Changed) {
@@ -427,8 +449,11 @@ bool SyncRound::sendToServer()
         }
         return answered(done, total);
     };
-    for (const Upload &upload : uploads_) {
-        if (!send(upload)) {
+    QHash<QString, QByteArray> bases;
+    for (size_t u = 0; u < uploads_.size(); ++u) {
+        const Upload &upload = uploads_[u];
+        if ((u % FetchBatch == 0 && !fetchBases(u, bases))
+            || !send(upload, upload.ifMatch.isEmpty() ? QByteArray() : bases.value(state_.cards[size_t(upload.card)].href))) {
             saveState();
             return false;
         }
@@ -513,9 +538,9 @@ SyncReport SyncBook(PhoneBookStore &book, SyncState &state, AddressBookServer &s
     for (int round = 1; round <= MaxRounds; ++round) {
         SyncRound sync(book, state, server, hooks, report);
         const bool settled = sync.run();
+        report.leftForNextSync = sync.changedUnderUs();
         if (!report.ok() || (settled && !sync.wroteToServer()))
             return report;
-        report.leftForNextSync = sync.changedUnderUs();
     }
     return report;
 }

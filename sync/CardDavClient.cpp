@@ -41,8 +41,8 @@ MultistatusRequest askMultistatus(DavConnection &connection, const QByteArray &m
 
 } // namespace
 
-CardDavClient::CardDavClient(const QUrl &addressBook, const QString &user, const QString &password)
-    : addressBook_(addressBook), connection_(addressBook, user, password)
+CardDavClient::CardDavClient(const QUrl &addressBook, const QString &user, const QString &password, const QString &trustedCertificate)
+    : addressBook_(addressBook), connection_(addressBook, user, password, trustedCertificate)
 {
     if (!addressBook_.path().endsWith(QLatin1Char('/')))
         addressBook_.setPath(addressBook_.path() + QLatin1Char('/'));
@@ -195,16 +195,15 @@ bool describe(DavConnection &connection, QUrl &url, DavResponse &found, QString 
     return false;
 }
 
-} // namespace
+// " for ann", or nothing where no user was given.
+QString forUser(const QString &user)
+{
+    return user.isEmpty() ? QString() : QStringLiteral(" for %1").arg(user);
+}
 
-bool FindAddressBooks(const QUrl &start, const QString &user, const QString &password, std::vector<AddressBookFound> &found,
+bool findAddressBooks(DavConnection &connection, const QUrl &start, const QString &user, std::vector<AddressBookFound> &found,
                       QString &error)
 {
-    found.clear();
-    error = DavConnection::refusal(start);
-    if (!error.isEmpty())
-        return false;
-    DavConnection connection(start, user, password);
     QUrl url = start;
     DavResponse resource;
     QString firstError;
@@ -225,7 +224,7 @@ bool FindAddressBooks(const QUrl &start, const QString &user, const QString &pas
     if (resource.addressBookHomes.isEmpty() && !describe(connection, principal, resource, error))
         return false;
     if (resource.addressBookHomes.isEmpty()) {
-        error = QStringLiteral("The server names no address books for %1.").arg(user);
+        error = QStringLiteral("The server names no place for address books%1.").arg(forUser(user));
         return false;
     }
     const QUrl home = principal.resolved(QUrl(resource.addressBookHomes.first()));
@@ -236,6 +235,22 @@ bool FindAddressBooks(const QUrl &start, const QString &user, const QString &pas
     });
     error = request.error;
     if (error.isEmpty() && found.empty())
-        error = QStringLiteral("The server holds no address book for %1 at %2.").arg(user, home.toString(QUrl::RemoveUserInfo));
+        error = QStringLiteral("The server holds no address book%1 at %2.").arg(forUser(user), home.toString(QUrl::RemoveUserInfo));
     return error.isEmpty();
+}
+
+} // namespace
+
+bool FindAddressBooks(const QUrl &start, const QString &user, const QString &password, std::vector<AddressBookFound> &found,
+                      QString &error, const QString &trustedCertificate, RefusedCertificate *refused)
+{
+    found.clear();
+    error = DavConnection::refusal(start);
+    if (!error.isEmpty())
+        return false;
+    DavConnection connection(start, user, password, trustedCertificate);
+    const bool any = findAddressBooks(connection, start, user, found, error);
+    if (refused)
+        *refused = connection.refusedCertificate();
+    return any;
 }

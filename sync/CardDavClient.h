@@ -14,7 +14,8 @@
 class CardDavClient : public AddressBookServer
 {
 public:
-    CardDavClient(const QUrl &addressBook, const QString &user, const QString &password);
+    // trustedCertificate: as DavConnection takes it.
+    CardDavClient(const QUrl &addressBook, const QString &user, const QString &password, const QString &trustedCertificate = {});
 
     bool list(const QByteArray &syncToken, CardListing &listing, QString &error) override;
     bool fetch(const QStringList &hrefs, std::vector<FetchedCard> &cards, QString &error) override;
@@ -42,6 +43,7 @@ struct AddressBookFound
 // The address books that an address leads to: the address book itself; or through the
 // user's principal (current-user-principal) and its addressbook-home-set, from the server's
 // root, the principal, or where /.well-known/carddav leads. Fails, with error, when the
-// address leads to none.
+// address leads to none. trustedCertificate is as DavConnection takes it; when the server's
+// certificate was refused, refused (if given) tells which it was, for the user to confirm.
 bool FindAddressBooks(const QUrl &start, const QString &user, const QString &password, std::vector<AddressBookFound> &found,
-                      QString &error);
+                      QString &error, const QString &trustedCertificate = {}, RefusedCertificate *refused = nullptr);

@@ -4,6 +4,7 @@
 #include <QHostAddress>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSslError>
 #include <QTimer>
 
 namespace {
@@ -18,7 +19,8 @@ bool isLoopback(const QString &host)
 
 } // namespace
 
-DavConnection::DavConnection(const QUrl &server, const QString &user, const QString &password) : server_(server)
+DavConnection::DavConnection(const QUrl &server, const QString &user, const QString &password, const QString &trustedCertificate)
+    : server_(server), trustedCertificate_(FingerprintFromText(trustedCertificate))
 {
     if (!user.isEmpty())
         authorization_ = "Basic " + (user.toUtf8() + ':' + password.toUtf8()).toBase64();
@@ -45,6 +47,7 @@ DavConnection::Response DavConnection::send(const QByteArray &method, const QUrl
                                             const QByteArray &body, const BodyReader &reader)
 {
     Response response;
+    refused_ = {};
     response.error = refusal(url);
     if (!response.error.isEmpty())
         return response;
@@ -63,20 +66,38 @@ DavConnection::Response DavConnection::send(const QByteArray &method, const QUrl
     qint64 received = 0;
     const auto readPiece = [&]() {
         const QByteArray piece = reply->readAll();
+        const qint64 before = received;
         received += piece.size();
-        if (received > maxResponseBytes) {
+        // The reader sees the answer up to the bound, so that its own bounds, which are lower,
+        // come first whatever pieces the answer came in.
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QByteArrayView read = QByteArrayView(piece).first(std::min(piece.size(), std::max<qint64>(0, maxResponseBytes - before)));
+        if (reader && status >= 200 && status < 300 && response.error.isEmpty() && !reader(read, response.error)) {
+            reply->abort();
+            return;
+        }
+        if (received > maxResponseBytes && response.error.isEmpty()) {
             response.error = QStringLiteral("The server's answer to %1 %2 grew past %3 MB; it was not read further.")
                                  .arg(QString::fromLatin1(method), url.toString(QUrl::RemoveUserInfo))
                                  .arg(maxResponseBytes / (1024 * 1024));
             reply->abort();
-            return;
         }
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reader && status >= 200 && status < 300 && response.error.isEmpty() && !reader(piece, response.error))
-            reply->abort();
     };
     QObject::connect(reply, &QNetworkReply::readyRead, &loop, readPiece);
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QObject::connect(reply, &QNetworkReply::sslErrors, &loop, [&](const QList<QSslError> &errors) {
+        const QSslCertificate shown = reply->sslConfiguration().peerCertificate();
+        const QString fingerprint = FingerprintOf(shown.isNull() && !errors.isEmpty() ? errors.first().certificate() : shown);
+        if (!trustedCertificate_.isEmpty() && fingerprint == trustedCertificate_) {
+            reply->ignoreSslErrors(errors);
+            return;
+        }
+        QStringList reasons;
+        for (const QSslError &error : errors)
+            reasons.append(error.errorString());
+        refused_ = {url.host(), fingerprint, reasons.join(QStringLiteral("; ")), trustedCertificate_};
+        response.error = DescribeRefusal(refused_);
+    });
     // A server that trickles its answer byte by byte still ends within this time.
     QTimer deadline;
     deadline.setSingleShot(true);

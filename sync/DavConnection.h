@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sync/ServerCertificate.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QNetworkAccessManager>
@@ -13,7 +15,8 @@
 // does one thing after another. The connection is kept alive from one request to the next.
 // - Plain http:// is refused except to this computer (a loopback address), so that no
 //   password and no contact crosses a network unencrypted; TLS certificates are checked by
-//   the system's rules.
+//   the system's rules, and one they refuse is taken only when its fingerprint is the one
+//   the user trusts (ServerCertificate.h); otherwise refusedCertificate() tells which it was.
 // - The password goes only to the host it was given for, never where a redirect leads.
 // - A response body is handed to a reader piece by piece as it arrives and never held
 //   whole here; one larger than maxResponseBytes, or a server silent for longer than
@@ -22,7 +25,9 @@
 class DavConnection
 {
 public:
-    DavConnection(const QUrl &server, const QString &user, const QString &password);
+    // trustedCertificate: the fingerprint of a certificate the user trusts though the system
+    // does not, or empty.
+    DavConnection(const QUrl &server, const QString &user, const QString &password, const QString &trustedCertificate = {});
 
     struct Response
     {
@@ -42,6 +47,9 @@ public:
     // Why the URL may not be used, or an empty string.
     static QString refusal(const QUrl &url);
 
+    // The certificate that the last request was refused for; null when it was not.
+    const RefusedCertificate &refusedCertificate() const { return refused_; }
+
     int timeoutMs = 30'000;
     qint64 maxResponseBytes = 64 * 1024 * 1024;
 
@@ -49,6 +57,8 @@ private:
     QNetworkAccessManager network_;
     QUrl server_;
     QByteArray authorization_;
+    QString trustedCertificate_;
+    RefusedCertificate refused_;
 };
 
 // "the server answered METHOD URL with 500 Internal Server Error", for error sentences.

@@ -25,7 +25,19 @@ int DavMultistatusReader::statusOf(const QString &line)
 bool DavMultistatusReader::feed(QByteArrayView piece, QString &error)
 {
     xml_.addData(piece.toByteArray());
-    return read(error);
+    // The reader gives a text only once it has ended, and holds it until then: one that
+    // goes on and on is stopped at the bound however it is cut into pieces.
+    const qint64 before = tokens_;
+    if (!read(error))
+        return false;
+    unread_ = tokens_ == before ? unread_ + piece.size() : piece.size();
+    return unread_ <= MaxTextBytes || tooLong(error);
+}
+
+bool DavMultistatusReader::tooLong(QString &error) const
+{
+    error = QStringLiteral("The server's answer holds a text of more than %1 MB.").arg(MaxTextBytes / (1024 * 1024));
+    return false;
 }
 
 bool DavMultistatusReader::finish(QString &error)
@@ -42,7 +54,10 @@ bool DavMultistatusReader::finish(QString &error)
 bool DavMultistatusReader::read(QString &error)
 {
     while (!xml_.atEnd()) {
-        switch (xml_.readNext()) {
+        const QXmlStreamReader::TokenType token = xml_.readNext();
+        if (token != QXmlStreamReader::Invalid)
+            ++tokens_;
+        switch (token) {
         case QXmlStreamReader::StartElement:
             startElement();
             break;
@@ -52,10 +67,8 @@ bool DavMultistatusReader::read(QString &error)
         case QXmlStreamReader::Characters:
             if (!path_.isEmpty()) {
                 text_ += xml_.text();
-                if (text_.size() > MaxTextBytes) {
-                    error = QStringLiteral("The server's answer holds a text of more than %1 MB.").arg(MaxTextBytes / (1024 * 1024));
-                    return false;
-                }
+                if (text_.size() > MaxTextBytes)
+                    return tooLong(error);
             }
             break;
         case QXmlStreamReader::EndDocument:

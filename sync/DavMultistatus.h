@@ -40,6 +40,7 @@ public:
 
 private:
     bool read(QString &error);
+    bool tooLong(QString &error) const;
     void startElement();
     void endElement();
     static int statusOf(const QString &line);
@@ -50,6 +51,8 @@ private:
     DavResponse response_;
     DavResponse propstat_;   // the properties of the propstat being read
     QString text_;
+    qint64 tokens_ = 0;
+    qsizetype unread_ = 0;   // bytes fed since the reader last gave a token, which it holds
     bool ended_ = false;
     QByteArray syncToken_;
 };

@@ -61,6 +61,7 @@ QString ReadSyncState(const QString &path, SyncState &state)
             .arg(path);
     state.settings.addressBook = root.value(QLatin1String("addressBook")).toString();
     state.settings.user = root.value(QLatin1String("user")).toString();
+    state.settings.trustedCertificate = root.value(QLatin1String("trustedCertificate")).toString();
     state.syncToken = root.value(QLatin1String("syncToken")).toString().toUtf8();
     const QJsonArray cards = root.value(QLatin1String("cards")).toArray();
     state.cards.reserve(size_t(cards.size()));
@@ -103,6 +104,7 @@ QString WriteSyncState(const QString &path, const SyncState &state)
     const QJsonObject root{{QLatin1String("version"), StateVersion},
                            {QLatin1String("addressBook"), state.settings.addressBook},
                            {QLatin1String("user"), state.settings.user},
+                           {QLatin1String("trustedCertificate"), state.settings.trustedCertificate},
                            {QLatin1String("syncToken"), QString::fromUtf8(state.syncToken)},
                            {QLatin1String("cards"), cards}};
     const DurableFile::Result written = DurableFile::replace(path, QJsonDocument(root).toJson(QJsonDocument::Compact));

@@ -42,6 +42,9 @@ struct SyncSettings
 {
     QString addressBook; // the address book's URL
     QString user;
+    // The SHA-256 fingerprint of the server's certificate that the user trusts though the
+    // system does not (ServerCertificate.h), or empty.
+    QString trustedCertificate;
 };
 
 struct SyncState

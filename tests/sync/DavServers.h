@@ -1,8 +1,9 @@
 #pragma once
 
 // CardDAV servers for the tests, each started by the test on 127.0.0.1 at a free port with
-// its storage in a temporary folder, and stopped at the end: Radicale with an htpasswd user,
-// and Xandikos. Requests of the test's own go through curl, apart from the program's client.
+// its storage in a temporary folder, and stopped at the end: Radicale with an htpasswd user
+// (over TLS when given a certificate), and Xandikos. Requests of the test's own go through
+// curl, apart from the program's client.
 
 #include <QDir>
 #include <QFile>
@@ -40,7 +41,10 @@ public:
     enum Kind { Radicale, Xandikos };
 
     explicit DavServer(Kind kind) : kind_(kind) {}
-    ~DavServer()
+    ~DavServer() { stop(); }
+
+    // Stops the server; start() brings it back at the same port with the same storage.
+    void stop()
     {
         process_.terminate();
         if (!process_.waitForFinished(5000))
@@ -48,9 +52,16 @@ public:
         process_.waitForFinished(5000);
     }
 
+    // Radicale serves https:// with this certificate and key (PEM files) from the next start().
+    void useTls(const QString &certificate, const QString &key)
+    {
+        certificate_ = certificate;
+        key_ = key;
+    }
+
     QString user() const { return kind_ == Radicale ? QStringLiteral("ann") : QString(); }
     static QString password() { return QStringLiteral("secret words"); }
-    QString root() const { return QStringLiteral("http://127.0.0.1:%1/").arg(port_); }
+    QString root() const { return QStringLiteral("%1://127.0.0.1:%2/").arg(certificate_.isEmpty() ? "http" : "https").arg(port_); }
     QString addressBookUrl(const QString &name) const
     {
         return root() + (kind_ == Radicale ? QStringLiteral("ann/%1/") : QStringLiteral("user/contacts/%1/")).arg(name);
@@ -59,16 +70,20 @@ public:
     // Why the server did not start, or an empty string.
     QString start()
     {
-        port_ = freePort();
+        if (port_ == 0)
+            port_ = freePort();
         const QString folder = dir_.path();
         if (kind_ == Radicale) {
+            const QString tls = certificate_.isEmpty()
+                                    ? QString()
+                                    : QStringLiteral("ssl = True\ncertificate = %1\nkey = %2\n").arg(certificate_, key_);
             writeText(folder + "/users", user() + ':' + password() + '\n');
-            writeText(folder + "/config", QStringLiteral("[server]\nhosts = 127.0.0.1:%1\n[auth]\ntype = htpasswd\n"
+            writeText(folder + "/config", QStringLiteral("[server]\nhosts = 127.0.0.1:%1\n%3[auth]\ntype = htpasswd\n"
                                                          "htpasswd_filename = %2/users\nhtpasswd_encryption = plain\n"
                                                          "[storage]\nfilesystem_folder = %2/collections\n"
                                                          "[rights]\ntype = owner_only\n")
                                               .arg(port_)
-                                              .arg(folder));
+                                              .arg(folder, tls));
             process_.start(QStringLiteral("radicale"), {QStringLiteral("--config"), folder + "/config"});
         } else {
             process_.start(QStringLiteral("xandikos"), {QStringLiteral("--defaults"), QStringLiteral("-d"), folder + "/data",
@@ -96,17 +111,27 @@ public:
     }
 
     // The HTTP status of a curl request with the user's credentials, or -1.
-    int curl(QStringList arguments) const
+    int curl(const QStringList &arguments) const
     {
-        if (!user().isEmpty())
-            arguments.prepend(user() + ':' + password()), arguments.prepend(QStringLiteral("-u"));
-        arguments << QStringLiteral("-s") << QStringLiteral("-o") << QStringLiteral("/dev/null") << QStringLiteral("-w")
-                  << QStringLiteral("%{http_code}");
+        QStringList command = curlCommand(arguments);
         QProcess curl;
-        curl.start(QStringLiteral("curl"), arguments);
+        curl.start(command.takeFirst(), command);
         if (!curl.waitForFinished(30000))
             return -1;
         return curl.readAllStandardOutput().toInt();
+    }
+
+    // The command line of such a request, "curl" first, which prints the HTTP status.
+    QStringList curlCommand(QStringList arguments) const
+    {
+        if (!user().isEmpty())
+            arguments.prepend(user() + ':' + password()), arguments.prepend(QStringLiteral("-u"));
+        if (!certificate_.isEmpty())
+            arguments.prepend(QStringLiteral("--insecure")); // the test's own requests need no check
+        arguments << QStringLiteral("-s") << QStringLiteral("-o") << QStringLiteral("/dev/null") << QStringLiteral("-w")
+                  << QStringLiteral("%{http_code}");
+        arguments.prepend(QStringLiteral("curl"));
+        return arguments;
     }
 
 private:
@@ -121,4 +146,15 @@ private:
     QTemporaryDir dir_;
     QProcess process_;
     int port_ = 0;
+    QString certificate_;
+    QString key_;
 };
+
+// Radicale and Xandikos for a whole test: why one did not start, or an empty string.
+inline QString StartBoth(std::unique_ptr<DavServer> &radicale, std::unique_ptr<DavServer> &xandikos)
+{
+    radicale = std::make_unique<DavServer>(DavServer::Radicale);
+    xandikos = std::make_unique<DavServer>(DavServer::Xandikos);
+    const QString problem = radicale->start();
+    return problem.isEmpty() ? xandikos->start() : problem;
+}

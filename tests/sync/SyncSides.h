@@ -41,6 +41,29 @@ inline QString summaryOf(const PhoneEntry &entry)
     return entry.Name + QLatin1Char('|') + numbers.join(QLatin1Char(','));
 }
 
+// What the address book holds, read straight from the server.
+inline QStringList serverSummary(AddressBookServer &server)
+{
+    CardListing listing;
+    QString error;
+    if (!server.list({}, listing, error))
+        qFatal("cannot list the address book: %s", qPrintable(error));
+    QStringList hrefs;
+    for (const CardVersion &card : listing.changed)
+        hrefs.append(card.href);
+    std::vector<FetchedCard> cards;
+    if (!server.fetch(hrefs, cards, error))
+        qFatal("cannot read the address book: %s", qPrintable(error));
+    QStringList all;
+    for (const FetchedCard &card : cards) {
+        QString problem;
+        bool exact = true;
+        all.append(summaryOf(EntryOfCard(card.bytes, &problem, &exact).value_or(PhoneEntry{"<unreadable>", {}, {}, {}})));
+    }
+    all.sort();
+    return all;
+}
+
 struct SyncSides
 {
     FakeAddressBook server;

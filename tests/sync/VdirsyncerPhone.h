@@ -59,6 +59,10 @@ public:
 
     void remove(const QString &name) { cards().remove(fileOf(name)); }
 
+    // Where the phone keeps its cards, for the test's own programs to write and read them.
+    QString folder() const { return cards().path(); }
+    QString pathOf(const QString &name) const { return cards().filePath(fileOf(name)); }
+
 private:
     QDir cards() const { return QDir(dir_.filePath(QStringLiteral("cards"))); }
 

@@ -2,91 +2,13 @@
 // playing a phone that syncs the same address book: every change on either side reaches
 // the other, with no loss and no duplicate.
 
+#include "BookFolder.h"
 #include "DavServers.h"
 #include "VdirsyncerPhone.h"
-
-#include "book/BookFile.h"
 
 #include <QtTest>
 
 namespace {
-
-QString program()
-{
-    return QCoreApplication::applicationDirPath() + "/tavorine";
-}
-
-// A book in a folder of its own, synced by the program itself.
-class BookFolder
-{
-public:
-    QString path() const { return dir_.path(); }
-
-    void write(const std::vector<PhoneEntry> &entries)
-    {
-        SyncSides sides(entries); // a loaded store holding just these entries
-        sides.book.BookChanged = true;
-        const QString here = QDir::currentPath();
-        const BookFileResult saved = SaveBook(sides.book, dir_.path(), readIdentity());
-        QDir::setCurrent(here);
-        if (!saved.saved())
-            qFatal("cannot write the test book: %s", qPrintable(saved.error));
-    }
-
-    std::vector<PhoneEntry> read() const
-    {
-        PhoneBookStore book;
-        const QString here = QDir::currentPath();
-        const BookFileResult loaded = LoadBook(book, dir_.path());
-        QDir::setCurrent(here);
-        if (!loaded.ok())
-            qFatal("cannot read the test book: %s", qPrintable(loaded.error));
-        std::vector<PhoneEntry> entries;
-        for (int i = 0; i < book.EntryCount(); ++i)
-            entries.push_back(book.EntryAt(i));
-        return entries;
-    }
-
-    QStringList summary() const
-    {
-        QStringList all;
-        for (const PhoneEntry &entry : read()) {
-            if (!IsBlankEntry(entry))
-                all.append(summaryOf(entry));
-        }
-        all.sort();
-        return all;
-    }
-
-    // tavorine --sync with these arguments: its exit code, and what it printed.
-    std::pair<int, QString> sync(QStringList arguments, const QString &password) const
-    {
-        QProcess tavorine;
-        arguments.prepend(QStringLiteral("--sync"));
-        arguments << QStringLiteral("--book") << dir_.path();
-        if (!password.isNull())
-            arguments << QStringLiteral("--password-command") << QStringLiteral("printf '%s\\n' '%1'").arg(password);
-        tavorine.start(program(), arguments);
-        tavorine.closeWriteChannel();
-        if (!tavorine.waitForFinished(120000))
-            return {-1, QStringLiteral("no end")};
-        return {tavorine.exitCode(), QString::fromUtf8(tavorine.readAllStandardOutput() + tavorine.readAllStandardError()).trimmed()};
-    }
-
-private:
-    std::optional<FileIdentity> readIdentity() const
-    {
-        if (!QFile::exists(QDir(dir_.path()).filePath(BookFileName)))
-            return std::nullopt;
-        PhoneBookStore book;
-        const QString here = QDir::currentPath();
-        LoadBook(book, dir_.path());
-        QDir::setCurrent(here);
-        return book.BookFileIdentity;
-    }
-
-    QTemporaryDir dir_;
-};
 
 struct Sides
 {
@@ -149,6 +71,17 @@ SidesEdit all(const QList<SidesEdit> &edits)
     };
 }
 
+// phone_card.py: a phone's card with a photo and the phone's own properties, written or read
+// by python3-vobject; what it printed.
+QByteArray phoneCard(const QStringList &arguments)
+{
+    QProcess python;
+    python.start(QStringLiteral(PYTHON3), QStringList{QStringLiteral(PHONE_CARD)} + arguments);
+    if (!python.waitForFinished(30000) || python.exitCode() != 0)
+        qFatal("phone_card.py failed: %s", python.readAllStandardError().constData());
+    return python.readAllStandardOutput().trimmed();
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(SidesEdit)
@@ -171,12 +104,8 @@ class TestSyncServers : public QObject
 private slots:
     void initTestCase()
     {
-        radicale_ = std::make_unique<DavServer>(DavServer::Radicale);
-        xandikos_ = std::make_unique<DavServer>(DavServer::Xandikos);
-        for (DavServer *server : {radicale_.get(), xandikos_.get()}) {
-            const QString problem = server->start();
-            QVERIFY2(problem.isEmpty(), qPrintable(problem));
-        }
+        const QString problem = StartBoth(radicale_, xandikos_);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
 
     void cleanupTestCase()
@@ -255,6 +184,47 @@ private slots:
         QCOMPARE(sides.phone.summary(), expected);
     }
 
+    // A card with a photo, a location and a phone's own properties, its number changed in
+    // the book: the phone gets the new number, and keeps all the book cannot hold.
+    void phoneOnlyPropertiesKept_data()
+    {
+        QTest::addColumn<DavServer *>("server");
+        QTest::newRow("Radicale") << radicale_.get();
+        QTest::newRow("Xandikos") << xandikos_.get();
+    }
+    void phoneOnlyPropertiesKept()
+    {
+        QFETCH(DavServer *, server);
+        const QString url = newAddressBook(*server);
+        Sides sides;
+        sides.book.write({person("Ann", "111")});
+        QStringList setUp = {url};
+        if (!server->user().isEmpty())
+            setUp << QStringLiteral("--user") << server->user();
+        QVERIFY(sides.book.sync(setUp, server->password()).first == 0);
+        QVERIFY(sides.phone.setUp(url, server->user(), server->password()).isEmpty());
+        phoneCard({QStringLiteral("write"), sides.phone.folder() + "/bob.vcf", QStringLiteral("urn:uuid:b0b")});
+        QVERIFY(sides.phone.sync().isEmpty());
+        QVERIFY(sides.book.sync({}, server->password()).first == 0);
+        QCOMPARE(sides.book.summary(), (QStringList{"Ann|111", "Bob|222,333"}));
+
+        sides.entries = sides.book.read();
+        for (PhoneEntry &entry : sides.entries)
+            entry.Phones.replace(QStringLiteral("222"), QStringLiteral("999"));
+        sides.book.write(sides.entries);
+        const auto synced = sides.book.sync({}, server->password());
+        QVERIFY2(synced.first == 0, qPrintable(synced.second));
+        QCOMPARE(synced.second, QStringLiteral("In the book: nothing changed. In the address book: 0 added, 1 changed, 0 removed."));
+        QVERIFY(sides.phone.sync().isEmpty());
+        QCOMPARE(phoneCard({QStringLiteral("read"), sides.phone.pathOf("Bob")}),
+                 QByteArray(R"({"custom": [["cabin by the lake", "Where"]], "geo": ["59.3293;18.0686"], "photo": [true], )"
+                            R"("ringtone": ["bells"], "tel": [["333", "Boat"], ["999", "CELL"]]})"));
+        // The card as it now is comes back to the book as the book has it.
+        QCOMPARE(sides.book.sync({}, server->password()).second,
+                 QStringLiteral("In the book: nothing changed. In the address book: nothing changed."));
+        QCOMPARE(sides.book.summary(), (QStringList{"Ann|111", "Bob|999,333"}));
+    }
+
     // A first sync of a book and an address book that both hold contacts, some the same.
     void firstSyncPairsEqualContacts_data()
     {
@@ -304,6 +274,35 @@ private slots:
         QVERIFY(!kept.contains("Ann"));
     }
 
+    // A server that holds no address book for the user, or for anyone where no user is given.
+    void discoveryFindsNone_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("home");
+        QTest::addColumn<QString>("forWhom");
+        QTest::newRow("Radicale, a user") << int(DavServer::Radicale) << "ann/" << " for ann";
+        QTest::newRow("Xandikos, no user") << int(DavServer::Xandikos) << "user/contacts/" << "";
+    }
+    void discoveryFindsNone()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, home);
+        QFETCH(QString, forWhom);
+        DavServer server(static_cast<DavServer::Kind>(kind));
+        QVERIFY(server.start().isEmpty());
+        if (kind == DavServer::Xandikos) // it starts with one address book of its own
+            QCOMPARE(server.curl({QStringLiteral("-X"), QStringLiteral("DELETE"), server.addressBookUrl("addressbook")}), 204);
+        BookFolder book;
+        book.write({person("Ann", "111")});
+        QStringList arguments = {server.root()};
+        if (!server.user().isEmpty())
+            arguments << QStringLiteral("--user") << server.user();
+        const auto refused = book.sync(arguments, server.user().isEmpty() ? QString() : server.password());
+        QCOMPARE(refused.first, 1);
+        QCOMPARE(refused.second, QStringLiteral("tavorine: The server holds no address book%1 at %2%3.").arg(forWhom, server.root(), home));
+        QVERIFY(!QFile::exists(QDir(book.path()).filePath(SyncStateFileName)));
+    }
+
     void refusals_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -312,6 +311,8 @@ private slots:
         QTest::newRow("not set up") << QStringList{} << QString() << "tavorine: This book is not set up for syncing: give the address book's URL and --user.";
         QTest::newRow("plain http elsewhere") << QStringList{"http://example.org/dav/"} << QString()
                                              << "tavorine: http://example.org/dav/ is not encrypted (http://); only https:// is used, except to this computer itself.";
+        QTest::newRow("plain http in the house") << QStringList{"http://192.168.1.10/", "--user", "ann"} << "secret"
+                                                 << "tavorine: http://192.168.1.10/ is not encrypted (http://); only https:// is used, except to this computer itself.";
         QTest::newRow("no password") << QStringList{"https://example.org/", "--user", "ann"} << QString()
                                      << "tavorine: No password: give --password-command, a command that prints it.";
     }
