@@ -6,7 +6,8 @@
 // of the book with its CardDAV address book, for scripts and timers. With a URL (a server,
 // a principal or an address book) it sets the book up for syncing and keeps the settings
 // beside it; without one it uses those kept. The password never comes from an argument: it
-// is the first line that --password-command prints. Asks nothing; prints what the sync did
+// is the first line that --password-command prints, or else the one that the window kept in
+// the system's keyring; the command line never writes the keyring. Asks nothing; prints what the sync did
 // and returns 0, or prints one "tavorine: sentence" line on standard error and returns 1.
 struct SyncCommand
 {
