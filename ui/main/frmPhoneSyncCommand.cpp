@@ -26,17 +26,20 @@ void frmPhone::Sync()
     sync_->setAttribute(Qt::WA_DeleteOnClose);
     Keyring &keyring = platform_.keyring();
     sync_->offerKeyring(keyring.reachable());
-    sync_->chkRemember->setChecked(sync_->chkRemember->isEnabled());
+    // Remembering is what a user expects of a sync set up once and run often; a book whose
+    // password the user chose not to keep stays that way.
+    bool remember = sync_->chkRemember->isEnabled();
     // A book set up before goes straight to its address book, as its user.
     SyncState state;
     if (ReadSyncState(SyncStatePath({readFrom_, bookDirectory_}), state).isEmpty() && !state.settings.addressBook.isEmpty()) {
         sync_->txtAddress->setText(state.settings.addressBook);
         sync_->txtUser->setText(state.settings.user);
         const Keyring::Found kept = keyring.lookUp(state.settings.addressBook, state.settings.user);
-        if (kept.status == Keyring::Found::Password)
-            sync_->txtPassword->setText(kept.password);
+        remember = kept.status == Keyring::Found::Password;
+        sync_->txtPassword->setText(kept.password);
         sync_->txtPassword->setFocus();
     }
+    sync_->chkRemember->setChecked(remember);
     SyncDialog *dialog = sync_;
     connect(dialog, &SyncDialog::syncRequested, this, [this, dialog] { runSync(*dialog); });
     dialog->open();

@@ -132,8 +132,20 @@ private slots:
         QCOMPARE(dialog->txtAddress->text(), app.server.addressBookUrl("family"));
         QCOMPARE(dialog->txtUser->text(), app.server.user());
         QCOMPARE(dialog->txtPassword->text(), DavServer::password());
+        QVERIFY(dialog->chkRemember->isChecked());
         dialog->cmdSync->click();
         QCOMPARE(dialog->lblResult->text(), "In the book: nothing changed. In the address book: nothing changed.");
+
+        // Unticked, the password is forgotten after the next sync, and stays so.
+        dialog->chkRemember->click();
+        dialog->cmdSync->click();
+        QVERIFY(dialog->lblResult->text().startsWith("In the book: nothing changed."));
+        QVERIFY(app.platform.passwords.passwords.isEmpty());
+        dialog->cmdClose->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        dialog = app.openDialog();
+        QCOMPARE(dialog->txtPassword->text(), QString());
+        QVERIFY(!dialog->chkRemember->isChecked());
     }
 
     // The window's unsaved entry goes to the server, the server's card comes into the list,
