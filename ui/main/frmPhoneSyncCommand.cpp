@@ -47,8 +47,7 @@ void frmPhone::Sync()
 
 void frmPhone::runSync(SyncDialog &dialog)
 {
-    const BookFolders folders{readFrom_, bookDirectory_};
-    const QString statePath = SyncStatePath(folders);
+    const QString statePath = SyncStatePath({readFrom_, bookDirectory_});
     SyncState state;
     QString error = ReadSyncState(statePath, state);
     const QString address = dialog.txtAddress->text().trimmed();
@@ -91,6 +90,7 @@ void frmPhone::runSync(SyncDialog &dialog)
     }
 
     const int selected = lstNames->currentRow();
+    const BookFolders folders{readFrom_, bookDirectory_}; // as the save above left them
     CardDavClient server{QUrl(addressBook), user, password};
     const SyncReport report = SyncBookInFolders(book_, folders, state, server,
                                                 [&dialog](int done, int total) { return dialog.showProgress(done, total); });

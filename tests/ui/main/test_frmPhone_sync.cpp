@@ -76,7 +76,7 @@ struct SyncFixture : MainWindowFixture
         return names;
     }
 
-    QByteArray stateFile() const { return readFileBytes(platform.directory.filePath("PhoneBook.sync")); }
+    QByteArray stateFile() const { return readFileBytes(QDir(platform.BookDirectory()).filePath("PhoneBook.sync")); }
 };
 
 QStringList sorted(QStringList names)
@@ -172,6 +172,35 @@ private slots:
         for (const char *name : {"Ann", "Bob", "555 0101", "Carl phones"})
             QVERIFY2(onDisk.contains(name), name);
         QCOMPARE(app.namesOnServer(addressBook), (QStringList{"Ann", "Bob", "Carl"}));
+    }
+
+    // A book read where it cannot be changed (beside the program on a CD) is synced into the
+    // folder where the window keeps it from then on, with its state beside it.
+    void aBookReadElsewhereIsSyncedWhereTheWindowKeepsIt()
+    {
+        SyncFixture app;
+        QCOMPARE(app.startServer({"contacts"}), QString());
+        const QString addressBook = app.server.addressBookUrl("contacts");
+        QCOMPARE(app.server.curl({"-X", "PUT", "-H", "Content-Type: text/vcard", "--data-binary",
+                                  QString::fromLatin1(card("bob-1", "Bob", "555 0101")), addressBook + "bob.vcf"}),
+                 201);
+        app.platform.readFolder = "cd";
+        app.platform.bookFolder = "data/Tavorine";
+        const QString cd = app.platform.directory.filePath("cd");
+        QVERIFY(QDir().mkpath(cd));
+        const QByteArray onTheCd = bookFileBytes({entry("Ann")});
+        writeBookFile(cd, onTheCd);
+        app.start();
+
+        SyncDialog *dialog = app.openDialog();
+        app.fillAndSync(dialog, addressBook, DavServer::password());
+        QCOMPARE(dialog->lblResult->text(),
+                 "In the book: 1 added, 0 changed, 0 removed. In the address book: 1 added, 0 changed, 0 removed.");
+        QCOMPARE(readBookFile(cd), onTheCd);
+        const QByteArray kept = readBookFile(app.platform.BookDirectory());
+        QVERIFY(kept.contains("Ann phones") && kept.contains("555 0101"));
+        QVERIFY(app.stateFile().contains(addressBook.toUtf8()));
+        QCOMPARE(sorted(app.listedNames()), (QStringList{"Ann", "Bob"}));
     }
 
     // Cancel after the first card sent: the book on disk and the server are whole, and the
