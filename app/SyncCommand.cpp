@@ -3,14 +3,14 @@
 #include "app/BookArgument.h"
 #include "app/CommandLine.h"
 #include "app/ContactCommands.h"
-#include "book/BookFile.h"
+#include "platform/Keyring.h"
 #include "platform/ShellCommand.h"
 #include "sync/BookSync.h"
 #include "sync/CardDavClient.h"
 #include "sync/ServerCertificate.h"
 #include "sync/SyncState.h"
+#include "sync/SyncedBookFile.h"
 
-#include <QDir>
 #include <QProcess>
 
 namespace {
@@ -46,6 +46,21 @@ QString passwordFrom(const QString &commandLine)
                       .arg(DescribeRefusal(refused), refused.fingerprint));
 }
 
+// The password that the window kept in the keyring for the address book and user. The
+// command line never asks and never writes the keyring.
+QString keptPassword(const QString &addressBook, const QString &user)
+{
+    const Keyring::Found found = SystemKeyring().lookUp(addressBook, user);
+    if (found.status == Keyring::Found::Password)
+        return found.password;
+    // Without a keyring there is only the command.
+    if (found.status == Keyring::Found::Unreachable)
+        ExitWithError(QStringLiteral("No password: give --password-command, a command that prints it."));
+    ExitWithError(QStringLiteral("No password: the keyring holds none for %1 at %2; give --password-command, a command "
+                                 "that prints it, or sync once from the window with \"Remember the password\".")
+                      .arg(user, addressBook));
+}
+
 // The address book that the URL leads to: the one there is, or the one it names.
 QUrl addressBookAt(const QUrl &url, const QString &user, const QString &password, const QString &trustedCertificate)
 {
@@ -73,7 +88,7 @@ QUrl addressBookAt(const QUrl &url, const QString &user, const QString &password
 int RunSyncCommand(const SyncCommand &command)
 {
     const BookFolders folders = BookFoldersOf(command.book);
-    const QString statePath = QDir(folders.saveTo).filePath(SyncStateFileName);
+    const QString statePath = SyncStatePath(folders);
     SyncState state;
     QString error = ReadSyncState(statePath, state);
     if (!error.isEmpty())
@@ -81,8 +96,6 @@ int RunSyncCommand(const SyncCommand &command)
     if (command.url.isEmpty() && state.settings.addressBook.isEmpty())
         ExitWithError(QStringLiteral("This book is not set up for syncing: give the address book's URL and --user."));
     const QString user = command.userGiven ? command.user : state.settings.user;
-    if (!user.isEmpty() && command.passwordCommand.isEmpty())
-        ExitWithError(QStringLiteral("No password: give --password-command, a command that prints it."));
     const QUrl url = QUrl::fromUserInput(command.url);
     // A certificate trusted for one server is no reason to trust another's.
     const QUrl kept(state.settings.addressBook);
@@ -95,18 +108,14 @@ int RunSyncCommand(const SyncCommand &command)
             ExitWithError(QStringLiteral("--trust-certificate takes the SHA-256 fingerprint of the server's certificate: "
                                          "64 hexadecimal digits, in pairs between colons or not."));
     }
-    const QString password = user.isEmpty() ? QString() : passwordFrom(command.passwordCommand);
+    const QString password =
+        user.isEmpty() ? QString()
+        : command.passwordCommand.isEmpty()
+            ? keptPassword(state.settings.addressBook.isEmpty() ? command.url : state.settings.addressBook, user)
+            : passwordFrom(command.passwordCommand);
 
     if (!command.url.isEmpty()) {
-        const QString addressBook = addressBookAt(url, user, password, trusted).toString();
-        // Another address book has none of the cards of the state: its first sync pairs
-        // equal contacts afresh.
-        if (addressBook != state.settings.addressBook) {
-            state.cards.clear();
-            state.syncToken.clear();
-        }
-        state.settings = {addressBook, user, trusted};
-        error = WriteSyncState(statePath, state);
+        error = SetUpSync(state, statePath, {addressBookAt(url, user, password, trusted).toString(), user, trusted});
         if (!error.isEmpty())
             ExitWithError(error);
     }
@@ -115,17 +124,7 @@ int RunSyncCommand(const SyncCommand &command)
     // Kept with the state once the sync has reached the server through it.
     state.settings.trustedCertificate = trusted;
     CardDavClient server(QUrl(state.settings.addressBook), user, password, trusted);
-    SyncHooks hooks;
-    hooks.saveBook = [&book, &folders]() {
-        const BookFileResult saved = SaveBookInto(book, folders);
-        if (saved.outcome == BookFileOutcome::ChangedOnDisk)
-            return QStringLiteral("PhoneBook.dat was changed by another program during the sync; the book was not "
-                                  "changed, and the next sync takes up the work.");
-        return saved.saved() ? QString() : saved.error;
-    };
-    hooks.saveState = [&statePath](const SyncState &written) { return WriteSyncState(statePath, written); };
-    hooks.now = []() { return QDateTime::currentDateTimeUtc(); };
-    const SyncReport report = SyncBook(book, state, server, hooks);
+    const SyncReport report = SyncBookInFolders(book, folders, state, server);
     if (!report.ok() && !server.connection().refusedCertificate().isNull())
         refuseCertificate(server.connection().refusedCertificate());
     if (!report.ok())

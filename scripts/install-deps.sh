@@ -12,11 +12,14 @@ set -euo pipefail
 # and fusefat put a FAT file system, as on a USB stick, under the book's tests; poppler-utils'
 # pdftotext, pdfinfo and pdffonts read the printed phone list back; radicale and xandikos are
 # the CardDAV servers that the sync's tests start, vdirsyncer syncs a phone's side of them,
-# and curl makes their address books.
+# and curl makes their address books. libsecret-1-dev (with pkg-config) builds the client of
+# the desktop's keyring, which keeps the sync's passwords; gnome-keyring in a D-Bus session
+# of its own (dbus) is the Secret Service that its tests keep a password in.
 packages=(cmake g++ make qt6-base-dev qt6-svg-dev fonts-liberation fontconfig
           desktop-file-utils appstream dpkg-dev file python3 python3-vobject
           python3-gi gir1.2-ebookcontacts-1.2 khard dosfstools fusefat
-          poppler-utils radicale xandikos vdirsyncer curl "$@")
+          poppler-utils radicale xandikos vdirsyncer curl pkg-config libsecret-1-dev
+          dbus gnome-keyring "$@")
 
 missing=()
 for package in "${packages[@]}"; do

@@ -139,6 +139,9 @@ QString DescribeAnswer(const QByteArray &method, const QUrl &url, const DavConne
 {
     if (response.status == 0)
         return response.error;
+    if (response.status == 401)
+        return QStringLiteral("The server refused the user name or the password (it answered %1 %2 with 401).")
+            .arg(QString::fromLatin1(method), url.toString(QUrl::RemoveUserInfo));
     return QStringLiteral("The server answered %1 %2 with %3.")
         .arg(QString::fromLatin1(method), url.toString(QUrl::RemoveUserInfo))
         .arg(response.status);

@@ -3,6 +3,7 @@
 // Stands in for the desktop in window tests: the program's directory is a temporary one,
 // which holds the book too, and message boxes are answered from a queue instead of blocking.
 
+#include "FakeKeyring.h"
 #include "ui/Platform.h"
 
 #include <QList>
@@ -39,6 +40,8 @@ public:
         return chosenFile;
     }
 
+    Keyring &keyring() override { return passwords; }
+
     MessageAnswer ShowMessage(QWidget *, const QString &text, const QString &title, MessageButtons buttons,
                               MessageDefault defaultButton) override
     {
@@ -60,6 +63,7 @@ public:
         QStringList filters;
     };
     QList<FileDialogShown> fileDialogs;
+    FakeKeyring passwords;
     QString chosenFile;   // what the next file dialog answers; empty: cancelled
     QString chosenFilter;
 };

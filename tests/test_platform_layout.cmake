@@ -9,7 +9,7 @@
 #   (X_p.h, as Qt marks its private headers), and every header in a system's folder is internal.
 # - Nothing in platform/ is a window, a dialog or a message box: those are ui/'s.
 #   cmake -DSOURCE_DIR=<the project's root> -P tests/test_platform_layout.cmake
-set(system_header [[^[ 	]*#[ 	]*include[ 	]*<(unistd\.h|fcntl\.h|sys/[^>]*|windows\.h|dirent\.h|spawn\.h|shellapi\.h|shlobj\.h|knownfolders\.h)>]])
+set(system_header [[^[ 	]*#[ 	]*include[ 	]*<(unistd\.h|fcntl\.h|sys/[^>]*|windows\.h|dirent\.h|spawn\.h|shellapi\.h|shlobj\.h|knownfolders\.h|wincred\.h|libsecret/[^>]*)>]])
 set(widget_header [[^[ 	]*#[ 	]*include[ 	]*<(QtWidgets/[^>]*|QApplication|QWidget|QDialog|QMessageBox|QFileDialog|QInputDialog|QPushButton)>]])
 set(systems posix windows)
 set(platform "${SOURCE_DIR}/platform")

@@ -18,6 +18,12 @@ BookFolders Platform::BookLocation() const
                              HoldsBook(userDirectory));
 }
 
+Keyring &Platform::keyring()
+{
+    static SystemKeyring system;
+    return system;
+}
+
 MessageAnswer Platform::ShowMessage(QWidget *owner, const QString &text, const QString &title, MessageButtons buttons,
                                     MessageDefault defaultButton)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/BookLocation.h"
+#include "platform/Keyring.h"
 
 #include <QString>
 #include <QStringList>
@@ -18,7 +19,7 @@ enum class MessageDefault { First, BackOut };
 inline const QString ApplicationTitle = QStringLiteral("Tavorine");
 
 // What the windows ask of the desktop around them: the program's directory, the phone
-// book's folder, the file dialogs and modal message boxes. Tests stand in for it, so no window test ever
+// book's folder, the file dialogs and modal message boxes, the keyring. Tests stand in for it, so no window test ever
 // blocks on a real box or touches the user's own book.
 class Platform
 {
@@ -43,6 +44,9 @@ public:
     enum class FileDialog { Save, Open };
     virtual QString ChooseFile(QWidget *owner, FileDialog kind, const QString &title, const QStringList &filters,
                                QString *selectedFilter = nullptr);
+
+    // The system's keyring, which keeps the sync's passwords.
+    virtual Keyring &keyring();
 
     virtual MessageAnswer ShowMessage(QWidget *owner, const QString &text, const QString &title = {},
                                       MessageButtons buttons = MessageButtons::Ok,

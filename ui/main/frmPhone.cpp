@@ -174,6 +174,7 @@ void frmPhone::buildMenus()
              {"mnuFileDelete", QStringLiteral("&Delete"), [this] { Delete(); }},
              {"mnuFileImport", QStringLiteral("&Import..."), [this] { Import(); }},
              {"mnuFileExport", QStringLiteral("E&xport..."), [this] { Export(); }},
+             {"mnuFileSync", QStringLiteral("S&ync..."), [this] { Sync(); }},
              {"mnuFileFind", QStringLiteral("&Find..."), [this] { ShowFind(); }, QKeySequence(Qt::CTRL | Qt::Key_F)},
              {"mnuFilePrint", QStringLiteral("&Print..."), [this] { Print(); }, QKeySequence(Qt::CTRL | Qt::Key_P)},
              {"mnuFileRestore", QStringLiteral("Restore &Previous Book..."), [this] { RestorePreviousBook(); }}});

@@ -19,6 +19,7 @@ class frmNewName;
 class frmSplashPhoneBook;
 enum class UnstorableCharacters;
 class FindDialog;
+class SyncDialog;
 struct EntryMatch;
 
 // The main window: the list of names and, for the selected name, the entry's texts on three
@@ -49,6 +50,7 @@ public:
     void ShowFind(); // the Find box, beside the window
     void FindNext(); // the next entry that holds the Find box's text; the box itself when nothing was asked yet
     void Print();    // the phone list or the selected entry, in a print preview
+    void Sync();     // the book, with its unsaved changes, both ways with its CardDAV address book
     // Offers the book that the last save replaced in place of the one shown, as changes to save.
     void RestorePreviousBook();
     void OpenEditor(const QString &editMode);
@@ -90,6 +92,7 @@ private:
     void searchOn(int run); // one step of the search that FindNext started as run
     void showMatch(const EntryMatch &found);
     void updateRestoreItem(); // enabled while there is a book that a save replaced
+    void runSync(SyncDialog &dialog);
 
     PhoneBookStore &book_;
     Platform &platform_;
@@ -99,6 +102,7 @@ private:
     QPointer<frmNewName> editor_;
     QPointer<frmSplashPhoneBook> about_;
     QPointer<FindDialog> find_;
+    QPointer<SyncDialog> sync_;
     struct Search;
     std::shared_ptr<Search> search_; // the search under way, if any
     int searchRuns_ = 0;

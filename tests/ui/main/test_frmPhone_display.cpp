@@ -163,7 +163,7 @@ private slots:
         }
         QCOMPARE(menus, (QStringList{
                             "mnuFile=&File: mnuFileNew=&New, mnuFileSave=&Save, mnuFileEdit=&Edit, mnuFileSort=S&ort, "
-                            "mnuFileDelete=&Delete, mnuFileImport=&Import..., mnuFileExport=E&xport..., "
+                            "mnuFileDelete=&Delete, mnuFileImport=&Import..., mnuFileExport=E&xport..., mnuFileSync=S&ync..., "
                             "mnuFileFind=&Find... (Ctrl+F), mnuFilePrint=&Print... (Ctrl+P), mnuFileRestore=Restore &Previous Book...",
                             "mnuInternet=Internet Access: mnuInternetYellow=&Yellow Pages, mnuInternetPost=&Post Office",
                             "mnuHelp=Help: mnuHelpHelp=&Help, mnuHelpAbout=&About"}));
