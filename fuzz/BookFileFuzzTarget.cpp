@@ -9,7 +9,8 @@
 //   Append     four texts, each a length byte and that many bytes
 //   Remove     an index byte
 //   Sort, Load
-//   Save       a byte: whether it saves into the book's folders, as the window does
+//   Save       a byte: whether it saves into the book's folders, as the window does (and,
+//              where the folders' making fails, first into a missing one)
 //   Write      another program's write of the file: a 16-bit length and that many bytes
 //   Delete     another program's removal of the file
 //   Fail       a call byte and an error byte: every such call of the next save or load fails
@@ -352,6 +353,14 @@ bool save(PhoneBookStore &book, std::optional<ModelBook> &model, Place &place, C
     const bool untrusted = place.linked && answers.linksOfAnotherUser;
     // The answer chosen for the next load's file is not the save's: its check reads the file too.
     const std::optional<ReadAnswer> chosenRead = std::exchange(answers.nextRead, std::nullopt);
+    if (intoFolders && answers.failing() == SaveStep::MakeDirectory) {
+        // Where the folder the book moves to cannot be made, the save says so and nothing moves.
+        const QString missing = QDir(folder()).filePath(QStringLiteral("Moved to"));
+        const BookFileResult refused = SaveBookInto(book, {folder(), missing});
+        FuzzCheck(refused.outcome == BookFileOutcome::NotSaved && refused.error.contains("could not be created")
+                      && !isThere(missing) && book.BookChanged == changed && fileBytes(place.path) == before,
+                  "a save into a folder that cannot be made says so and writes nothing", refused.error);
+    }
     BookFileResult result = intoFolders ? SaveBookInto(book, {folder(), folder()}) : SaveBook(book, folder());
     if (othersWrite) {
         // Never over another program's write unasked; replaced once agreed. A failing step
