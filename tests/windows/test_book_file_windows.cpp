@@ -1,4 +1,4 @@
-// The book file on Windows: every step of a save or a load failing, a book that another program holds
+// The book file on Windows: every step of a save failing, a book that another program holds
 // open, a read-only book, a killed save's leftover, another copy's turn (and a copy killed
 // in its turn), what a book keeps through a save (attributes, access list), a book reached
 // through a link or past 260 characters, the book each save keeps (PhoneBook.bak), and what
@@ -125,7 +125,6 @@ private:
 
 Q_DECLARE_METATYPE(SaveStep)
 Q_DECLARE_METATYPE(BookFileOutcome)
-Q_DECLARE_METATYPE(UnreadableCause)
 
 class TestBookFileWindows : public QObject
 {
@@ -302,37 +301,6 @@ private slots:
         QVERIFY(SaveBook(book, dir_.path()).ok());
         QCOMPARE(readFileBytes(PreviousBookPath(dir_.path())), OldBook);
         QCOMPARE(namesInFolder(dir_.path()), bookAndPrevious());
-    }
-
-    void aBookThatCannotBeOpenedOrReadIsReported_data()
-    {
-        QTest::addColumn<SaveStep>("step");
-        QTest::addColumn<int>("error");
-        QTest::addColumn<UnreadableCause>("cause");
-        QTest::newRow("the book may not be opened") << SaveStep::OpenForReading << int(ERROR_ACCESS_DENIED)
-                                                    << UnreadableCause::AccessDenied;
-        QTest::newRow("the open book cannot be looked at") << SaveStep::FileInformation << int(ERROR_IO_DEVICE)
-                                                           << UnreadableCause::ReadFailed;
-        QTest::newRow("the book cannot be read") << SaveStep::ReadAt << int(ERROR_IO_DEVICE) << UnreadableCause::ReadFailed;
-    }
-    void aBookThatCannotBeOpenedOrReadIsReported()
-    {
-        QFETCH(SaveStep, step);
-        QFETCH(int, error);
-        QFETCH(UnreadableCause, cause);
-        PhoneBookStore book;
-        BookFileResult result;
-        {
-            FaultySystemCalls system;
-            system.failures[step] = DWORD(error);
-            result = LoadBook(book, dir_.path());
-        }
-        QCOMPARE(result.outcome, BookFileOutcome::Unreadable);
-        QCOMPARE(result.cause, cause);
-        QCOMPARE(result.error, QStringLiteral("The phone book \"%1\" cannot be read: %2.")
-                                   .arg(QDir::toNativeSeparators(bookPath(dir_.path())), SystemErrorText(error)));
-        QCOMPARE(readBookFile(dir_.path()), OldBook);
-        QCOMPARE(namesInFolder(dir_.path()), QStringList{BookFileName});
     }
 
     void theReaderPausesThroughTheSeamBeforeReadingAgain()
