@@ -285,6 +285,7 @@ struct Place
     bool linked = false;  // the book is a link to LinkTargetName
     bool strange = false; // a folder or a named pipe is in the book's place
     std::optional<QByteArray> attribute; // the value of the book's AttributeName
+    bool previousLoaded = false;         // the book a save replaced has been loaded once
 
     QString target() const { return QDir(folder()).filePath(LinkTargetName); }
     // The name that the save's temporary files are drawn from: that of the file at the link's end.
@@ -396,6 +397,15 @@ bool save(PhoneBookStore &book, std::optional<ModelBook> &model, Place &place, C
     // The book replaced is kept, whole; where there was none, or nothing was saved, the one kept before stays.
     FuzzCheck(fileBytes(place.previous()) == (result.saved() && !before.isNull() ? before : previousBefore),
               "a save keeps the book it replaces, and only then", result.error);
+    FuzzCheck(PreviousBookPath(folder()) == place.previous(), "the book replaced is kept beside the file replaced");
+    if (result.saved() && !before.isNull() && !std::exchange(place.previousLoaded, true)) {
+        // Once an input, since each load costs a parse: the book kept loads as the book it was.
+        PhoneBookStore previous;
+        const BookFileResult loaded = LoadPreviousBook(previous, folder());
+        const std::optional<ModelBook> modelPrevious = ModelBook::read(before);
+        FuzzCheck(loaded.ok() == modelPrevious.has_value() && (!loaded.ok() || holds(previous, *modelPrevious)),
+                  "the book a save replaced loads as it was", loaded.error);
+    }
     if (!result.saved()) {
         answers.nextRead = chosenRead;
         FuzzCheck(!savesPossible, "a save fails only where a step it needs fails", result.error);
