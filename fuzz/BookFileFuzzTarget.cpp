@@ -9,7 +9,8 @@
 //   Append     four texts, each a length byte and that many bytes
 //   Remove     an index byte
 //   Sort, Load
-//   Save       a byte: whether it saves into the book's folders, as the window does
+//   Save       a byte: whether it saves into the book's folders, as the window does (and,
+//              where the folders' making fails, first into a missing one)
 //   Write      another program's write of the file: a 16-bit length and that many bytes
 //   Delete     another program's removal of the file
 //   Fail       a call byte and an error byte: every such call of the next save or load fails
@@ -284,6 +285,7 @@ struct Place
     bool linked = false;  // the book is a link to LinkTargetName
     bool strange = false; // a folder or a named pipe is in the book's place
     std::optional<QByteArray> attribute; // the value of the book's AttributeName
+    bool previousLoaded = false;         // the book a save replaced has been loaded once
 
     QString target() const { return QDir(folder()).filePath(LinkTargetName); }
     // The name that the save's temporary files are drawn from: that of the file at the link's end.
@@ -352,6 +354,14 @@ bool save(PhoneBookStore &book, std::optional<ModelBook> &model, Place &place, C
     const bool untrusted = place.linked && answers.linksOfAnotherUser;
     // The answer chosen for the next load's file is not the save's: its check reads the file too.
     const std::optional<ReadAnswer> chosenRead = std::exchange(answers.nextRead, std::nullopt);
+    if (intoFolders && answers.failing() == SaveStep::MakeDirectory) {
+        // Where the folder the book moves to cannot be made, the save says so and nothing moves.
+        const QString missing = QDir(folder()).filePath(QStringLiteral("Moved to"));
+        const BookFileResult refused = SaveBookInto(book, {folder(), missing});
+        FuzzCheck(refused.outcome == BookFileOutcome::NotSaved && refused.error.contains("could not be created")
+                      && !isThere(missing) && book.BookChanged == changed && fileBytes(place.path) == before,
+                  "a save into a folder that cannot be made says so and writes nothing", refused.error);
+    }
     BookFileResult result = intoFolders ? SaveBookInto(book, {folder(), folder()}) : SaveBook(book, folder());
     if (othersWrite) {
         // Never over another program's write unasked; replaced once agreed. A failing step
@@ -387,6 +397,15 @@ bool save(PhoneBookStore &book, std::optional<ModelBook> &model, Place &place, C
     // The book replaced is kept, whole; where there was none, or nothing was saved, the one kept before stays.
     FuzzCheck(fileBytes(place.previous()) == (result.saved() && !before.isNull() ? before : previousBefore),
               "a save keeps the book it replaces, and only then", result.error);
+    FuzzCheck(PreviousBookPath(folder()) == place.previous(), "the book replaced is kept beside the file replaced");
+    if (result.saved() && !before.isNull() && !std::exchange(place.previousLoaded, true)) {
+        // Once an input, since each load costs a parse: the book kept loads as the book it was.
+        PhoneBookStore previous;
+        const BookFileResult loaded = LoadPreviousBook(previous, folder());
+        const std::optional<ModelBook> modelPrevious = ModelBook::read(before);
+        FuzzCheck(loaded.ok() == modelPrevious.has_value() && (!loaded.ok() || holds(previous, *modelPrevious)),
+                  "the book a save replaced loads as it was", loaded.error);
+    }
     if (!result.saved()) {
         answers.nextRead = chosenRead;
         FuzzCheck(!savesPossible, "a save fails only where a step it needs fails", result.error);

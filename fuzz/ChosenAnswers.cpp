@@ -121,6 +121,7 @@ bool ChosenAnswers::failingLeavesSavesPossible() const
     case SaveStep::SyncDirectory:
     case SaveStep::CreateNew:
     case SaveStep::Read: // read only to copy a book where there are no hard links
+    case SaveStep::MakeDirectory: // only where the book's folder is missing, and the target's is there
         return true;
     case SaveStep::MakeLink: // a file system without hard links gets a copy
         return failingError() == EPERM;

@@ -13,8 +13,9 @@
 #include <functional>
 #include <optional>
 
-// The steps an input can make fail, in the order in which its bytes name them. A save never
-// gives the book another owner here, since the target saves as the book's owner.
+// The steps an input can make fail, in the order in which its bytes name them; new ones go
+// at the end, so that the corpus's bytes below the former count name what they named. A save
+// never gives the book another owner here, since the target saves as the book's owner.
 constexpr SaveStep FailableSteps[] = {
     SaveStep::OpenDirectory, SaveStep::LockDirectory, SaveStep::Status, SaveStep::MayWrite,
     SaveStep::ListDirectory, SaveStep::OpenLeftover, SaveStep::OpenUnnamed, SaveStep::OpenNamed,
@@ -23,7 +24,7 @@ constexpr SaveStep FailableSteps[] = {
     SaveStep::Write, SaveStep::SyncData, SaveStep::Duplicate, SaveStep::Close,
     SaveStep::GiveName, SaveStep::Rename, SaveStep::Remove, SaveStep::SyncDirectory,
     SaveStep::CreateNew, SaveStep::OpenForReading, SaveStep::ReadAttribute, SaveStep::GiveAttribute,
-    SaveStep::MakeLink, SaveStep::Read,
+    SaveStep::MakeLink, SaveStep::Read, SaveStep::ReadAt, SaveStep::MakeDirectory,
 };
 
 enum class ReadAnswer { KeepsChanging, Fails, ChangesOnce, SeemsLarger, Count };

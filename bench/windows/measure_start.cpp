@@ -116,6 +116,12 @@ int main(int argc, char *argv[])
     // The programs draw on the display, whatever the environment says for the tests.
     SetEnvironmentVariableW(L"QT_QPA_PLATFORM", L"windows");
 
+    // Under Wine the first program that makes a window has Wine start its desktop
+    // (explorer.exe /desktop, which loads the display driver) and wait for it: that start
+    // is the desktop's as much as the program's. An unmeasured start takes it, and reads
+    // Qt's DLLs into the cache, so that every measured start finds both ready.
+    if (timeToWindow(folder.filePath(QStringLiteral("bare_window.exe"))) < 0)
+        std::fprintf(stderr, "measure_start: the warm-up start showed no window\n");
     std::vector<double> bare, empty, full;
     for (int run = 0; run < runs; ++run) {
         bare.push_back(timeToWindow(folder.filePath(QStringLiteral("bare_window.exe"))));

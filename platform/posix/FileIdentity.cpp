@@ -8,12 +8,6 @@ FileIdentity IdentityOfStatus(const struct stat &status)
             qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
 }
 
-FileIdentity IdentityOfOpenFile(int fileDescriptor)
-{
-    struct stat status {};
-    return ::fstat(fileDescriptor, &status) == 0 ? IdentityOfStatus(status) : FileIdentity{};
-}
-
 FileIdentity IdentityOfPath(const QByteArray &path)
 {
     struct stat status {};

@@ -10,4 +10,3 @@
 
 FileIdentity IdentityOfStatus(const struct stat &status);
 FileIdentity IdentityOfPath(const QByteArray &path); // the system's bytes, links followed
-FileIdentity IdentityOfOpenFile(int fileDescriptor);

@@ -71,11 +71,9 @@ public:
 
     qint64 readAt(qint64 offset, char *into, qint64 size, SystemError &error) override
     {
-        OVERLAPPED at{};
-        at.Offset = DWORD(quint64(offset) & 0xFFFFFFFF);
-        at.OffsetHigh = DWORD(quint64(offset) >> 32);
         DWORD got = 0;
-        if (ReadFile(handle_, into, DWORD(std::min<qint64>(size, 1 << 30)), &got, &at))
+        if (DurableFile::systemCalls().readAt(handle_, into, DWORD(std::min<qint64>(size, 1 << 30)), &got,
+                                              ULONGLONG(offset)))
             return got;
         const DWORD failure = GetLastError();
         if (failure == ERROR_HANDLE_EOF)
@@ -101,11 +99,8 @@ Opening openForReading(const QString &path)
         opening.kind = FileKind::Device;
         return opening;
     }
-    // Others may read, write, rename or remove it meanwhile, as they may on other systems;
-    // a change shows in its identity. A folder opens too, so that it can be told apart.
-    const HANDLE handle = CreateFileW(NativePath(path).c_str(), GENERIC_READ,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    DurableFile::SystemCalls &calls = DurableFile::systemCalls();
+    const HANDLE handle = calls.openForReading(NativePath(path).c_str());
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
@@ -113,7 +108,7 @@ Opening openForReading(const QString &path)
             return opening;
         }
         // A link whose end is missing is there itself.
-        const DWORD attributes = GetFileAttributesW(NativePath(path).c_str());
+        const DWORD attributes = calls.attributes(NativePath(path).c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
             opening.outcome = Opening::LinkToNothing;
             opening.linkEnd = path;
@@ -130,7 +125,7 @@ Opening openForReading(const QString &path)
         return opening;
     }
     BY_HANDLE_FILE_INFORMATION information{};
-    if (!GetFileInformationByHandle(handle, &information)) {
+    if (!calls.fileInformation(handle, &information)) {
         opening.error = systemError(GetLastError());
         return opening;
     }

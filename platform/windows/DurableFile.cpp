@@ -104,6 +104,79 @@ BOOL SystemCalls::read(HANDLE file, char *into, DWORD size, DWORD *got)
     return ReadFile(file, into, size, got, nullptr);
 }
 
+BOOL SystemCalls::readAt(HANDLE file, char *into, DWORD size, DWORD *got, ULONGLONG offset)
+{
+    OVERLAPPED at{};
+    at.Offset = DWORD(offset & 0xFFFFFFFF);
+    at.OffsetHigh = DWORD(offset >> 32);
+    return ReadFile(file, into, size, got, &at);
+}
+
+// Every open lets others read, write, rename and remove the file meanwhile, as they may on
+// other systems: a change shows in the file's identity.
+constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+HANDLE SystemCalls::openToFollow(const wchar_t *path)
+{
+    // Attributes alone neither wait for nor disturb another program that has the file open.
+    return CreateFileW(path, FILE_READ_ATTRIBUTES, ShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+HANDLE SystemCalls::openExisting(const wchar_t *path)
+{
+    // As the replacement will open it, so that a program that holds the file open is told
+    // before anything is written.
+    return CreateFileW(path, DELETE | FILE_READ_ATTRIBUTES | READ_CONTROL, ShareAll, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+HANDLE SystemCalls::openLeftover(const wchar_t *path)
+{
+    return CreateFileW(path, FILE_READ_ATTRIBUTES, ShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+HANDLE SystemCalls::openForReading(const wchar_t *path)
+{
+    return CreateFileW(path, GENERIC_READ, ShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+DWORD SystemCalls::attributes(const wchar_t *path)
+{
+    return GetFileAttributesW(path);
+}
+
+BOOL SystemCalls::fileInformation(HANDLE file, BY_HANDLE_FILE_INFORMATION *into)
+{
+    return GetFileInformationByHandle(file, into);
+}
+
+DWORD SystemCalls::readAccessList(HANDLE file, PACL *accessList, PSECURITY_DESCRIPTOR *descriptor)
+{
+    return GetSecurityInfo(file, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, accessList, nullptr,
+                           descriptor);
+}
+
+BOOL SystemCalls::remove(const wchar_t *path)
+{
+    return DeleteFileW(path);
+}
+
+DWORD SystemCalls::listFolder(const wchar_t *pattern, std::vector<WIN32_FIND_DATAW> &found)
+{
+    WIN32_FIND_DATAW entry{};
+    const HANDLE search = FindFirstFileExW(pattern, FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : error;
+    }
+    do
+        found.push_back(entry);
+    while (FindNextFileW(search, &entry));
+    const DWORD error = GetLastError();
+    FindClose(search);
+    return error == ERROR_NO_MORE_FILES ? ERROR_SUCCESS : error;
+}
+
 namespace {
 SystemCalls realCalls;
 SystemCalls *calls = &realCalls;
@@ -132,7 +205,7 @@ struct Handle
     ~Handle()
     {
         if (handle != INVALID_HANDLE_VALUE)
-            CloseHandle(handle);
+            DurableFile::systemCalls().close(handle);
     }
     bool valid() const { return handle != INVALID_HANDLE_VALUE; }
 };
@@ -169,8 +242,7 @@ struct AccessList
     DWORD readFrom(HANDLE file)
     {
         PSECURITY_DESCRIPTOR read = nullptr;
-        const DWORD error = GetSecurityInfo(file, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &list,
-                                            nullptr, &read);
+        const DWORD error = DurableFile::systemCalls().readAccessList(file, &list, &read);
         if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION) {
             list = nullptr;
             return 0;
@@ -251,9 +323,7 @@ QString withoutDevicePrefix(const QString &path)
 QString linksFollowed(const QString &path, DWORD &error)
 {
     const QString native = QDir::toNativeSeparators(QDir::cleanPath(QDir(path).absolutePath()));
-    Handle file{CreateFileW(NativePath(native).c_str(), FILE_READ_ATTRIBUTES,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                            FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
+    Handle file{DurableFile::systemCalls().openToFollow(NativePath(native).c_str())};
     if (!file.valid()) {
         error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND)
@@ -292,29 +362,25 @@ QString nameForTemporaries(const QString &folder, const QString &fileName)
 // are left alone.
 void removeLeftoverTemporaries(const QString &folder, const QString &fileName)
 {
-    WIN32_FIND_DATAW found{};
-    const std::wstring pattern = NativePath(folder + QLatin1Char('\\') + TemporaryName::pattern(fileName));
-    const HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
-    if (search == INVALID_HANDLE_VALUE)
-        return;
-    do {
-        const QString name = QString::fromWCharArray(found.cFileName);
+    DurableFile::SystemCalls &calls = DurableFile::systemCalls();
+    std::vector<WIN32_FIND_DATAW> found;
+    calls.listFolder(NativePath(folder + QLatin1Char('\\') + TemporaryName::pattern(fileName)).c_str(), found);
+    for (const WIN32_FIND_DATAW &entry : found) {
+        const QString name = QString::fromWCharArray(entry.cFileName);
         if (!TemporaryName::hasMarkedForm(name, fileName, Qt::CaseInsensitive)
-            || found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
+            || entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
             continue;
         const std::wstring path = NativePath(folder + QLatin1Char('\\') + name);
         FileIdentity identity;
         {
-            Handle file{CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr)};
+            Handle file{calls.openLeftover(path.c_str())};
             if (!file.valid() || GetFileType(file.handle) != FILE_TYPE_DISK)
                 continue;
             identity = IdentityOfHandle(file.handle);
         }
         if (TemporaryName::isMarked(name, fileName, identity, Qt::CaseInsensitive))
-            DeleteFileW(path.c_str());
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
+            calls.remove(path.c_str());
+    }
 }
 
 // The lock by which copies of the program take turns to replace one book: a mutex named
@@ -351,7 +417,7 @@ public:
         if (held_)
             ReleaseMutex(handle_);
         if (handle_)
-            CloseHandle(handle_);
+            DurableFile::systemCalls().close(handle_);
     }
     BookLock(const BookLock &) = delete;
     BookLock &operator=(const BookLock &) = delete;
@@ -408,7 +474,7 @@ DWORD writeTemporary(const QString &folder, const QString &fileName, const QByte
         if (!calls.rename(NativePath(unmarked).c_str(), NativePath(temporary).c_str())) {
             error = GetLastError();
             calls.close(file);
-            DeleteFileW(NativePath(unmarked).c_str());
+            calls.remove(NativePath(unmarked).c_str());
             return error;
         }
         error = writeAll(file, bytes);
@@ -420,7 +486,7 @@ DWORD writeTemporary(const QString &folder, const QString &fileName, const QByte
         if (!calls.close(file) && !error)
             error = GetLastError();
         if (error)
-            DeleteFileW(NativePath(temporary).c_str());
+            calls.remove(NativePath(temporary).c_str());
         return error;
     }
     return ERROR_FILE_EXISTS;
@@ -436,8 +502,7 @@ bool noHardLinks(DWORD error)
 // The whole file at path; 0 or the system's error.
 DWORD readWhole(const QString &path, QByteArray &bytes)
 {
-    Handle file{CreateFileW(NativePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
+    Handle file{DurableFile::systemCalls().openForReading(NativePath(path).c_str())};
     if (!file.valid())
         return GetLastError();
     char chunk[64 * 1024];
@@ -482,7 +547,7 @@ DWORD givePreviousName(const QString &folder, const QString &nameInTemporaries, 
         return error;
     if (!calls.replace(NativePath(second).c_str(), NativePath(previous).c_str())) {
         error = GetLastError();
-        DeleteFileW(NativePath(second).c_str());
+        calls.remove(NativePath(second).c_str());
     }
     return error;
 }
@@ -503,18 +568,14 @@ Result replace(const QString &path, const QByteArray &bytes, const std::optional
     const QString fileName = target.mid(slash + 1);
 
     KeptProperties kept;
-    const DWORD attributes = GetFileAttributesW(NativePath(target).c_str());
+    const DWORD attributes = calls->attributes(NativePath(target).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
         if (attributes & FILE_ATTRIBUTE_DIRECTORY)
             return failure(ERROR_ACCESS_DENIED, QStringLiteral("it is a folder"));
         // The replacement would take the place of a write-protected file; honour the protection.
         if (attributes & FILE_ATTRIBUTE_READONLY)
             return readOnly();
-        // Opened as the replacement will open it, so that a program that holds the file open
-        // is told before anything is written.
-        Handle existing{CreateFileW(NativePath(target).c_str(), DELETE | FILE_READ_ATTRIBUTES | READ_CONTROL,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr)};
+        Handle existing{calls->openExisting(NativePath(target).c_str())};
         if (!existing.valid())
             return failureOnFile(GetLastError());
         if (GetFileType(existing.handle) != FILE_TYPE_DISK)
@@ -543,7 +604,7 @@ Result replace(const QString &path, const QByteArray &bytes, const std::optional
 
     const FileIdentity found = FileIdentity::ofPath(target);
     if (expected && found != *expected) {
-        DeleteFileW(NativePath(temporary).c_str());
+        calls->remove(NativePath(temporary).c_str());
         Result changed;
         changed.kind = Result::ChangedMeanwhile;
         changed.identity = found;
@@ -551,13 +612,13 @@ Result replace(const QString &path, const QByteArray &bytes, const std::optional
     }
     if (options.previous == Previous::Kept && found.exists
         && (error = givePreviousName(folder, nameInTemporaries, target, found, kept))) {
-        DeleteFileW(NativePath(temporary).c_str());
+        calls->remove(NativePath(temporary).c_str());
         return failure(error, QStringLiteral("the file it replaces could not be kept as \"%1\" (%2)")
                                   .arg(previousName(fileName), SystemErrorText(int(error))));
     }
     if (!calls->replace(NativePath(temporary).c_str(), NativePath(target).c_str())) {
         error = GetLastError();
-        DeleteFileW(NativePath(temporary).c_str());
+        calls->remove(NativePath(temporary).c_str());
         return failureOnFile(error);
     }
     Result result;

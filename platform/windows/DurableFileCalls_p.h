@@ -1,12 +1,13 @@
 #pragma once
 
 // The Windows calls of a replacement (DurableFile.h) and of keeping the file it replaces, of
-// reading, creating a missing book and its folder (BookFileAccess.h, BookLocation.h), that can
-// fail them, and the reader's pause, one step each, so that tests can make any of them
-// fail or do something in between. Each returns what its Windows call returns, with the
-// thread's last error set.
+// reading, creating a missing book and its folder (BookFileAccess.h, BookLocation.h), and
+// the reader's pause, one step each, so that tests can make any of them fail or do something
+// in between. Each returns what its Windows call returns, with the thread's last error set.
 
 #include <windows.h>
+
+#include <vector>
 
 namespace DurableFile {
 
@@ -29,6 +30,24 @@ public:
     virtual void pause(int milliseconds); // before the reader reads again a file that changed meanwhile
     virtual BOOL makeLink(const wchar_t *name, const wchar_t *existing);       // a second name of the file (a hard link)
     virtual BOOL read(HANDLE file, char *into, DWORD size, DWORD *got);
+    virtual BOOL readAt(HANDLE file, char *into, DWORD size, DWORD *got, ULONGLONG offset);
+
+    // Opening a file that is there, a link followed to its end: for its attributes and final
+    // name, to look through a link (and at a folder); as the book about to be replaced, for
+    // its access list and to be moved; as a killed writer's leftover, the name itself; for
+    // reading (a folder too, to be told apart).
+    virtual HANDLE openToFollow(const wchar_t *path);
+    virtual HANDLE openExisting(const wchar_t *path);
+    virtual HANDLE openLeftover(const wchar_t *path);
+    virtual HANDLE openForReading(const wchar_t *path);
+    virtual DWORD attributes(const wchar_t *path); // INVALID_FILE_ATTRIBUTES on failure
+    virtual BOOL fileInformation(HANDLE file, BY_HANDLE_FILE_INFORMATION *into);
+    // The file's access list and the descriptor that holds it, to be freed with LocalFree.
+    virtual DWORD readAccessList(HANDLE file, PACL *accessList, PSECURITY_DESCRIPTOR *descriptor); // ERROR_SUCCESS or the error
+    virtual BOOL remove(const wchar_t *path);
+    // The entries that pattern matches in its folder, all of them: ERROR_SUCCESS (also where
+    // none does) or the error.
+    virtual DWORD listFolder(const wchar_t *pattern, std::vector<WIN32_FIND_DATAW> &found);
 };
 
 // The calls in use: the real ones, or a test's.

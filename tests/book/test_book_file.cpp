@@ -7,6 +7,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+Q_DECLARE_METATYPE(SaveStep)
+Q_DECLARE_METATYPE(UnreadableCause)
+
 class TestBookFile : public QObject
 {
     Q_OBJECT
@@ -56,6 +59,51 @@ private slots:
                                    .arg(QDir::toNativeSeparators(folder), SystemErrorText(accessDenied)));
         QVERIFY(!QFileInfo::exists(folder));
         QVERIFY(book.BookChanged);
+    }
+
+    // Whatever step of opening or reading the book fails, the load says so with the system's
+    // reason, and the book and what is beside it stay as they were.
+    void aBookThatCannotBeOpenedOrReadIsReported_data()
+    {
+        QTest::addColumn<SaveStep>("step");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<UnreadableCause>("cause");
+#ifdef Q_OS_WIN
+        QTest::newRow("the book may not be opened") << SaveStep::OpenForReading << int(ERROR_ACCESS_DENIED)
+                                                    << UnreadableCause::AccessDenied;
+        QTest::newRow("the open book cannot be looked at") << SaveStep::FileInformation << int(ERROR_IO_DEVICE)
+                                                           << UnreadableCause::ReadFailed;
+        QTest::newRow("the book cannot be read") << SaveStep::ReadAt << int(ERROR_IO_DEVICE) << UnreadableCause::ReadFailed;
+#else
+        QTest::newRow("the book may not be opened") << SaveStep::OpenForReading << EACCES << UnreadableCause::AccessDenied;
+        QTest::newRow("the book cannot be looked at") << SaveStep::Status << EIO << UnreadableCause::ReadFailed;
+        QTest::newRow("the open book cannot be looked at") << SaveStep::FileStatus << EIO << UnreadableCause::ReadFailed;
+        QTest::newRow("the way to the book cannot be looked at") << SaveStep::LinkStatus << EACCES
+                                                                 << UnreadableCause::AccessDenied;
+        QTest::newRow("the book cannot be read") << SaveStep::ReadAt << EIO << UnreadableCause::ReadFailed;
+#endif
+    }
+    void aBookThatCannotBeOpenedOrReadIsReported()
+    {
+        QFETCH(SaveStep, step);
+        QFETCH(int, error);
+        QFETCH(UnreadableCause, cause);
+        const QByteArray bytes = bookFileBytes({{"Old", "address", "notes", "555"}});
+        writeBookFile(dir_.path(), bytes);
+        const QStringList beside = namesInFolder(dir_.path());
+        PhoneBookStore book;
+        BookFileResult result;
+        {
+            FaultySystemCalls system;
+            system.failures[step] = error;
+            result = LoadBook(book, dir_.path());
+        }
+        QCOMPARE(result.outcome, BookFileOutcome::Unreadable);
+        QCOMPARE(result.cause, cause);
+        QCOMPARE(result.error, QStringLiteral("The phone book \"%1\" cannot be read: %2.")
+                                   .arg(QDir::toNativeSeparators(bookPath(dir_.path())), SystemErrorText(error)));
+        QCOMPARE(readBookFile(dir_.path()), bytes);
+        QCOMPARE(namesInFolder(dir_.path()), beside);
     }
 
     void missingFileGivesFreshBookAndLeavesEmptyFile()

@@ -46,7 +46,6 @@ QStringList filesIn(const QString &directory)
 
 Q_DECLARE_METATYPE(SaveStep)
 Q_DECLARE_METATYPE(BookFileOutcome)
-Q_DECLARE_METATYPE(UnreadableCause)
 
 class TestBookFileFailures : public QObject
 {
@@ -323,38 +322,6 @@ private slots:
         QCOMPARE(code, 0);
         QFile::setPermissions(bookPath(dir_.path()), QFile::ReadOwner | QFile::WriteOwner);
         QCOMPARE(readBookFile(dir_.path()), OldBook);
-    }
-
-    void aBookThatCannotBeOpenedOrLookedAtIsReported_data()
-    {
-        QTest::addColumn<SaveStep>("step");
-        QTest::addColumn<int>("error");
-        QTest::addColumn<UnreadableCause>("cause");
-        QTest::newRow("the book may not be opened") << SaveStep::OpenForReading << EACCES << UnreadableCause::AccessDenied;
-        QTest::newRow("the book cannot be looked at") << SaveStep::Status << EIO << UnreadableCause::ReadFailed;
-        QTest::newRow("the open book cannot be looked at") << SaveStep::FileStatus << EIO << UnreadableCause::ReadFailed;
-        QTest::newRow("the way to the book cannot be looked at") << SaveStep::LinkStatus << EACCES
-                                                                 << UnreadableCause::AccessDenied;
-        QTest::newRow("the book cannot be read") << SaveStep::ReadAt << EIO << UnreadableCause::ReadFailed;
-    }
-    void aBookThatCannotBeOpenedOrLookedAtIsReported()
-    {
-        QFETCH(SaveStep, step);
-        QFETCH(int, error);
-        QFETCH(UnreadableCause, cause);
-        PhoneBookStore book;
-        BookFileResult result;
-        {
-            FaultySystemCalls system;
-            system.failures[step] = error;
-            result = LoadBook(book, dir_.path());
-        }
-        QCOMPARE(result.outcome, BookFileOutcome::Unreadable);
-        QCOMPARE(result.cause, cause);
-        QCOMPARE(result.error, QStringLiteral("The phone book \"%1\" cannot be read: %2.")
-                                   .arg(QDir::toNativeSeparators(bookPath(dir_.path())), SystemErrorText(error)));
-        QCOMPARE(readBookFile(dir_.path()), OldBook);
-        QCOMPARE(filesIn(dir_.path()), bookAndPrevious());
     }
 
     void aMissingBookThatCannotBeMadeWholeStartsFreshAndIsRemoved_data()

@@ -1,6 +1,6 @@
 // What the user decides about an import and an export: how characters that the book's file
 // cannot store are stored, a new book taking a whole book's worth, and the exported file as
-// any other program's saved file.
+// any other program's saved file, reached only through links that its owner or root made.
 
 #include "BookFixture.h"
 
@@ -13,7 +13,9 @@
 #include <QtTest>
 
 #ifdef Q_OS_UNIX
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -133,6 +135,64 @@ private slots:
         QCOMPARE(WriteExportFile(folder.filePath("another name.csv"), "x"), QString());
         QVERIFY(!QFileInfo::exists(folder.filePath(leftover)));
         QVERIFY(QFileInfo::exists(folder.filePath(other)));
+    }
+
+    // Root exporting into a folder named by a user (sudo without -H, a path from the user's
+    // HOME) must not be led by that user's link, at any level of the path, to a file of
+    // root's: a link is followed only where it belongs to root or to the owner of the file it
+    // leads to. The refusal names the link.
+    void anExportThroughAnotherUsersLinkIsRefused_data()
+    {
+        QTest::addColumn<int>("depth"); // of the link in the path; 3: the exported file itself
+        QTest::addColumn<bool>("fileThere");
+        QTest::addColumn<bool>("usersLink"); // false: root's own, which is followed
+        for (int depth = 0; depth <= 3; ++depth) {
+            const char *what = depth == 3 ? "the file's own link" : "a folder link";
+            QTest::addRow("%s at depth %d, a file there", what, depth) << depth << true << true;
+            QTest::addRow("%s at depth %d, no file yet", what, depth) << depth << false << true;
+        }
+        QTest::addRow("root's own folder link at depth 1") << 1 << true << false;
+    }
+    void anExportThroughAnotherUsersLinkIsRefused()
+    {
+        QFETCH(int, depth);
+        QFETCH(bool, fileThere);
+        QFETCH(bool, usersLink);
+        if (::geteuid() != 0)
+            QSKIP("only root follows a link that another user made into root's folders");
+        const passwd *nobody = getpwnam("nobody");
+        QVERIFY(nobody);
+        QTemporaryDir roots;
+        QTemporaryDir users;
+        const QStringList levels{"one", "two", "three", "contacts.vcf"};
+        const QString real = roots.path() + "/" + levels.mid(0, 3).join('/');
+        QVERIFY(QDir().mkpath(real));
+        const QString rootsFile = real + "/" + levels[3];
+        const QByteArray rootsBytes("root's own contacts\r\n");
+        if (fileThere)
+            writeFile(roots, levels.mid(0, 4).join('/'), rootsBytes);
+        // The user's path: real folders down to the link at depth, which leads into root's tree.
+        const QString linkedFrom = users.path() + "/" + QStringList(levels.mid(0, depth)).join('/');
+        QVERIFY(QDir().mkpath(linkedFrom));
+        const QString link = QDir::cleanPath(linkedFrom + "/" + levels[depth]);
+        const QString pointsTo = roots.path() + "/" + QStringList(levels.mid(0, depth + 1)).join('/');
+        QVERIFY(QFile::link(pointsTo, link));
+        if (usersLink)
+            QCOMPARE(::lchown(QFile::encodeName(link).constData(), nobody->pw_uid, uid_t(-1)), 0);
+
+        const QString path = users.path() + "/" + levels.join('/');
+        const QString problem = WriteExportFile(path, "BEGIN:VCARD\r\nEND:VCARD\r\n");
+        if (!usersLink) {
+            QCOMPARE(problem, QString());
+            QCOMPARE(readFileBytes(rootsFile), QByteArray("BEGIN:VCARD\r\nEND:VCARD\r\n"));
+            return;
+        }
+        QCOMPARE(problem, QStringLiteral("%1 could not be written: it is reached through the link \"%2\" to \"%3\", "
+                                         "which belongs neither to the owner of the file it leads to nor to the "
+                                         "administrator (root), so nothing has been written; nothing was exported.")
+                              .arg(path, link, pointsTo));
+        QCOMPARE(readFileBytes(rootsFile), fileThere ? rootsBytes : QByteArray("<missing>"));
+        QCOMPARE(namesInFolder(real), fileThere ? QStringList{levels[3]} : QStringList{});
     }
 #endif
 };

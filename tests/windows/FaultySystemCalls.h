@@ -1,7 +1,8 @@
 #pragma once
 
-// Stands in for the Windows calls of a save (and of creating a missing book) while it
-// exists, failing the steps a test names; the other steps are the real calls.
+// Stands in for the Windows calls of a save, a load and the creation of a missing book and
+// its folder while it exists, failing the steps a test names; the other steps are the real
+// calls, and the reader's pauses are only counted.
 
 #include "platform/windows/DurableFileCalls_p.h"
 
@@ -13,7 +14,9 @@
 #include <functional>
 
 enum class SaveStep {
-    CreateNew, OpenLock, Lock, Rename, Write, SetAttributes, SetAccessList, Flush, Close, Replace, MakeDirectory, MakeLink, Read
+    CreateNew, OpenLock, Lock, Rename, Write, SetAttributes, SetAccessList, Flush, Close, Replace, MakeDirectory, MakeLink, Read,
+    ReadAt, OpenToFollow, OpenExisting, OpenLeftover, OpenForReading, Attributes, FileInformation, ReadAccessList, Remove,
+    ListFolder
 };
 
 class FaultySystemCalls : public DurableFile::SystemCalls
@@ -64,11 +67,8 @@ public:
     }
     DWORD setAccessList(HANDLE file, PACL accessList, bool isProtected) override
     {
-        if (before)
-            before(SaveStep::SetAccessList);
-        if (failures.contains(SaveStep::SetAccessList))
-            return failures.value(SaveStep::SetAccessList);
-        return SystemCalls::setAccessList(file, accessList, isProtected);
+        return runReturningError(SaveStep::SetAccessList,
+                                 [&] { return SystemCalls::setAccessList(file, accessList, isProtected); });
     }
     BOOL flush(HANDLE file) override
     {
@@ -97,6 +97,48 @@ public:
         return run(SaveStep::Read, FALSE, [&] { return SystemCalls::read(file, into, size, got); });
     }
 
+    BOOL readAt(HANDLE file, char *into, DWORD size, DWORD *got, ULONGLONG offset) override
+    {
+        return run(SaveStep::ReadAt, FALSE, [&] { return SystemCalls::readAt(file, into, size, got, offset); });
+    }
+    HANDLE openToFollow(const wchar_t *path) override
+    {
+        return run(SaveStep::OpenToFollow, INVALID_HANDLE_VALUE, [&] { return SystemCalls::openToFollow(path); });
+    }
+    HANDLE openExisting(const wchar_t *path) override
+    {
+        return run(SaveStep::OpenExisting, INVALID_HANDLE_VALUE, [&] { return SystemCalls::openExisting(path); });
+    }
+    HANDLE openLeftover(const wchar_t *path) override
+    {
+        return run(SaveStep::OpenLeftover, INVALID_HANDLE_VALUE, [&] { return SystemCalls::openLeftover(path); });
+    }
+    HANDLE openForReading(const wchar_t *path) override
+    {
+        return run(SaveStep::OpenForReading, INVALID_HANDLE_VALUE, [&] { return SystemCalls::openForReading(path); });
+    }
+    DWORD attributes(const wchar_t *path) override
+    {
+        return run(SaveStep::Attributes, DWORD(INVALID_FILE_ATTRIBUTES), [&] { return SystemCalls::attributes(path); });
+    }
+    BOOL fileInformation(HANDLE file, BY_HANDLE_FILE_INFORMATION *into) override
+    {
+        return run(SaveStep::FileInformation, FALSE, [&] { return SystemCalls::fileInformation(file, into); });
+    }
+    DWORD readAccessList(HANDLE file, PACL *accessList, PSECURITY_DESCRIPTOR *descriptor) override
+    {
+        return runReturningError(SaveStep::ReadAccessList,
+                                 [&] { return SystemCalls::readAccessList(file, accessList, descriptor); });
+    }
+    BOOL remove(const wchar_t *path) override
+    {
+        return run(SaveStep::Remove, FALSE, [&] { return SystemCalls::remove(path); });
+    }
+    DWORD listFolder(const wchar_t *pattern, std::vector<WIN32_FIND_DATAW> &found) override
+    {
+        return runReturningError(SaveStep::ListFolder, [&] { return SystemCalls::listFolder(pattern, found); });
+    }
+
     BOOL createDirectory(const wchar_t *path) override
     {
         return run(SaveStep::MakeDirectory, FALSE, [&] { return SystemCalls::createDirectory(path); });
@@ -104,17 +146,30 @@ public:
     void pause(int milliseconds) override { pauses.append(milliseconds); }
 
 private:
-    template <typename Result, typename Call>
-    Result run(SaveStep step, Result failed, Call call)
+    // Whether this call of step fails; runs what comes before it first.
+    bool fails(SaveStep step)
     {
         if (before)
             before(step);
-        if (failures.contains(step) && spared.value(step) == 0) {
-            SetLastError(failures.value(step));
-            return failed;
-        }
-        if (failures.contains(step))
-            --spared[step];
-        return call();
+        if (!failures.contains(step))
+            return false;
+        if (spared.value(step) == 0)
+            return true;
+        --spared[step];
+        return false;
+    }
+    template <typename Result, typename Call>
+    Result run(SaveStep step, Result failed, Call call)
+    {
+        if (!fails(step))
+            return call();
+        SetLastError(failures.value(step));
+        return failed;
+    }
+    // For the calls that return their error rather than set it.
+    template <typename Call>
+    DWORD runReturningError(SaveStep step, Call call)
+    {
+        return fails(step) ? failures.value(step) : call();
     }
 };

@@ -33,6 +33,7 @@ PhoneBookStore changedBook(const QString &directory)
 {
     PhoneBookStore book = bookOfNewEntries({{"New", "", "", "1"}});
     book.BookFileIdentity = FileIdentity::ofPath(bookPath(directory));
+    book.BookFileBytes = readBookFile(directory); // as a load leaves them
     book.BookChanged = true;
     return book;
 }
@@ -184,6 +185,27 @@ private slots:
         QTest::newRow("the lock cannot be made") << SaveStep::OpenLock << int(ERROR_ACCESS_DENIED) << 0 << O::NotSaved << 0 << false;
         QTest::newRow("the lock cannot be waited for") << SaveStep::Lock << int(ERROR_INVALID_HANDLE) << 0
                                                        << O::NotSaved << 0 << false;
+        // Before anything is written, the book is read again to see that it still holds what was loaded.
+        QTest::newRow("the book cannot be opened again for the check") << SaveStep::OpenForReading
+                                                                       << int(ERROR_ACCESS_DENIED) << 0 << O::NotSaved
+                                                                       << 0 << false;
+        QTest::newRow("the book cannot be read again for the check") << SaveStep::ReadAt << int(ERROR_IO_DEVICE) << 0
+                                                                     << O::NotSaved << 0 << false;
+        QTest::newRow("the way to the book cannot be followed") << SaveStep::OpenToFollow << int(ERROR_ACCESS_DENIED)
+                                                                << 0 << O::NotSaved << 0 << false;
+        QTest::newRow("the book's attributes cannot be read") << SaveStep::Attributes << int(ERROR_ACCESS_DENIED) << 0
+                                                              << O::NotSaved << 0 << false;
+        QTest::newRow("the book cannot be opened to be replaced") << SaveStep::OpenExisting << int(ERROR_ACCESS_DENIED)
+                                                                  << 0 << O::NotSaved << 0 << false;
+        QTest::newRow("the book's access list cannot be read") << SaveStep::ReadAccessList << int(ERROR_ACCESS_DENIED)
+                                                               << 0 << O::NotSaved << 0 << false;
+        QTest::newRow("the new file's access list cannot be read") << SaveStep::ReadAccessList
+                                                                   << int(ERROR_ACCESS_DENIED) << 0 << O::NotSaved << 1
+                                                                   << false;
+        QTest::newRow("a file system without access lists") << SaveStep::ReadAccessList << int(ERROR_NOT_SUPPORTED) << 0
+                                                            << O::Done << 0 << false;
+        QTest::newRow("the folder cannot be searched for leftovers") << SaveStep::ListFolder << int(ERROR_ACCESS_DENIED)
+                                                                     << 0 << O::Done << 0 << false;
     }
     void eachStepFailing()
     {
@@ -224,6 +246,61 @@ private slots:
         QVERIFY(result.error.contains(QStringLiteral("(error %1)").arg(error)));
         QVERIFY(book.BookChanged);
         QCOMPARE(readBookFile(dir_.path()), OldBook);
+    }
+
+    // Where the file system has no hard links, the book replaced is kept as a copy, which
+    // needs the book read whole once more.
+    void aBookThatCannotBeCopiedIsNotReplaced_data()
+    {
+        QTest::addColumn<SaveStep>("step");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<int>("spared");
+        // The check before the save opens the book first.
+        QTest::newRow("the book cannot be opened for its copy") << SaveStep::OpenForReading << int(ERROR_ACCESS_DENIED)
+                                                                << 1;
+        QTest::newRow("the book cannot be read for its copy") << SaveStep::Read << int(ERROR_IO_DEVICE) << 0;
+    }
+    void aBookThatCannotBeCopiedIsNotReplaced()
+    {
+        QFETCH(SaveStep, step);
+        QFETCH(int, error);
+        QFETCH(int, spared);
+        PhoneBookStore book = changedBook(dir_.path());
+        BookFileResult result;
+        {
+            FaultySystemCalls system;
+            system.failures[SaveStep::MakeLink] = ERROR_INVALID_FUNCTION;
+            system.failures[step] = DWORD(error);
+            system.spared[step] = spared;
+            result = SaveBook(book, dir_.path());
+        }
+        QCOMPARE(result.outcome, BookFileOutcome::NotSaved);
+        QCOMPARE(result.error, QStringLiteral("The phone book could not be saved to \"%1\": the file it replaces could "
+                                              "not be kept as \"PhoneBook.bak\" (%2).")
+                                   .arg(QDir::toNativeSeparators(bookPath(dir_.path())), SystemErrorText(error)));
+        QVERIFY(book.BookChanged);
+        QCOMPARE(readBookFile(dir_.path()), OldBook);
+        QCOMPARE(namesInFolder(dir_.path()), QStringList{BookFileName});
+    }
+
+    // What a save cannot remove after a failure stays out of sight until a later save clears it.
+    void aTemporaryFileThatCannotBeRemovedIsClearedByTheNextSave()
+    {
+        PhoneBookStore book = changedBook(dir_.path());
+        {
+            FaultySystemCalls system;
+            system.failures[SaveStep::Replace] = ERROR_ACCESS_DENIED;
+            system.failures[SaveStep::Remove] = ERROR_ACCESS_DENIED;
+            const BookFileResult result = SaveBook(book, dir_.path());
+            QCOMPARE(result.outcome, BookFileOutcome::NotSaved);
+            QVERIFY2(result.error.contains(SystemErrorText(ERROR_ACCESS_DENIED)), qPrintable(result.error));
+        }
+        QCOMPARE(readBookFile(dir_.path()), OldBook);
+        // The new book's and the second name of the book it was to replace.
+        QCOMPARE(namesInFolder(dir_.path()).filter(".tmp").size(), 2);
+        QVERIFY(SaveBook(book, dir_.path()).ok());
+        QCOMPARE(readFileBytes(PreviousBookPath(dir_.path())), OldBook);
+        QCOMPARE(namesInFolder(dir_.path()), bookAndPrevious());
     }
 
     void theReaderPausesThroughTheSeamBeforeReadingAgain()
@@ -287,20 +364,24 @@ private slots:
                                         "save again."));
     }
 
+    // Saves, killed just before the new book takes the old one's place.
+    void killSave()
+    {
+        FaultySystemCalls system;
+        int moves = 0;
+        system.before = [&moves](SaveStep step) {
+            // The first move keeps the book replaced; the second puts the new one in its place.
+            if (step == SaveStep::Replace && ++moves == 2)
+                throw KilledSave{};
+        };
+        PhoneBookStore book = changedBook(dir_.path());
+        QVERIFY_THROWS_EXCEPTION(KilledSave, SaveBook(book, dir_.path()));
+        QCOMPARE(system.createdAttributes, DWORD(FILE_ATTRIBUTE_HIDDEN));
+    }
+
     void aKilledSavesLeftoverIsClearedByTheNextSave()
     {
-        {
-            FaultySystemCalls system;
-            int moves = 0;
-            system.before = [&moves](SaveStep step) {
-                // The first move keeps the book replaced; the second puts the new one in its place.
-                if (step == SaveStep::Replace && ++moves == 2)
-                    throw KilledSave{};
-            };
-            PhoneBookStore book = changedBook(dir_.path());
-            QVERIFY_THROWS_EXCEPTION(KilledSave, SaveBook(book, dir_.path()));
-            QCOMPARE(system.createdAttributes, DWORD(FILE_ATTRIBUTE_HIDDEN));
-        }
+        killSave();
         QCOMPARE(readBookFile(dir_.path()), OldBook);
         const QStringList leftover = namesInFolder(dir_.path()).filter(".tmp");
         QCOMPARE(leftover.size(), 1);
@@ -320,6 +401,26 @@ private slots:
         QStringList found = namesInFolder(dir_.path());
         found.sort();
         QCOMPARE(found, kept);
+    }
+
+    // A leftover is removed only once it proves itself one; one that cannot be looked at stays.
+    void aLeftoverThatCannotBeLookedAtIsLeftToALaterSave()
+    {
+        killSave();
+        const QStringList leftover = namesInFolder(dir_.path()).filter(".tmp");
+        QCOMPARE(leftover.size(), 1);
+        PhoneBookStore book = changedBook(dir_.path());
+        {
+            FaultySystemCalls system;
+            system.failures[SaveStep::OpenLeftover] = ERROR_ACCESS_DENIED;
+            const BookFileResult result = SaveBook(book, dir_.path());
+            QVERIFY2(result.ok(), qPrintable(result.error));
+        }
+        QCOMPARE(namesInFolder(dir_.path()).filter(".tmp"), leftover);
+        book.AppendEntry({"Two", "", "", ""});
+        book.BookChanged = true;
+        QVERIFY(SaveBook(book, dir_.path()).ok());
+        QCOMPARE(namesInFolder(dir_.path()), bookAndPrevious());
     }
 
     // Copies save in turn: one that finds another copy saving waits for its turn, and tells

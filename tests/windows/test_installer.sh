@@ -197,7 +197,14 @@ start_program_and_save() {
     (wine "$(unix_path "$folder\\Tavorine.exe")" >"$work/program.log" 2>&1 || true) 2>/dev/null &
     program=$!
     local window
-    window=$(timeout 120 xdotool search --sync --name '^Tavorine v2\.0$' | head -n 1) || true
+    # xdotool ends at an X error where a window it lists goes before it reads its name (Wine
+    # makes and drops short-lived windows as a program starts): the search is asked again.
+    local deadline=$((SECONDS + 120))
+    window=
+    while [[ -z "$window" && $SECONDS -lt $deadline ]]; do
+        window=$(xdotool search --name '^Tavorine v2\.0$' 2>/dev/null | head -n 1) || true
+        [[ -n "$window" ]] || sleep 1
+    done
     if [[ -z "$window" ]]; then
         fail "$folder\\Tavorine.exe shows no main window: $(cat "$work/program.log")"
         return
