@@ -7,6 +7,7 @@
 
 #include "book/PhoneBookStore.h"
 #include "platform/BookLocation.h"
+#include "sync/ServerCertificate.h"
 #include "sync/SyncedBookFile.h"
 #include "ui/Platform.h"
 #include "ui/main/NameList.h"
@@ -14,6 +15,23 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+
+namespace {
+
+// Whether the user trusts a certificate that the system does not: asked with its
+// fingerprint, which a careful user compares with the one the server shows; Enter says No.
+bool userTrusts(Platform &platform, QWidget *owner, const RefusedCertificate &refused)
+{
+    return platform.ShowMessage(owner,
+                                DescribeRefusal(refused)
+                                    + QStringLiteral(" Trust this certificate for %1 only if its fingerprint is the one "
+                                                     "your server shows?")
+                                          .arg(refused.host),
+                                QStringLiteral("Sync"), MessageButtons::YesNo, MessageDefault::BackOut)
+           == MessageAnswer::Yes;
+}
+
+} // namespace
 
 void frmPhone::Sync()
 {
@@ -71,9 +89,18 @@ void frmPhone::runSync(SyncDialog &dialog)
         dialog.showResult(text);
     };
     QString addressBook = address == state.settings.addressBook ? address : dialog.chosenAddressBook();
+    // A certificate trusted for one server is no reason to trust another's.
+    const QUrl url = QUrl::fromUserInput(address), kept(state.settings.addressBook);
+    QString trusted = url.host() == kept.host() && url.port() == kept.port() ? state.settings.trustedCertificate : QString();
     if (addressBook.isEmpty()) {
         std::vector<AddressBookFound> found;
-        if (!FindAddressBooks(QUrl::fromUserInput(address), user, password, found, error))
+        RefusedCertificate refused;
+        bool foundBooks = FindAddressBooks(url, user, password, found, error, trusted, &refused);
+        if (!foundBooks && !refused.isNull() && userTrusts(platform_, &dialog, refused)) {
+            trusted = refused.fingerprint;
+            foundBooks = FindAddressBooks(url, user, password, found, error, trusted);
+        }
+        if (!foundBooks)
             return stopWith(error);
         if (found.size() > 1) {
             dialog.offerAddressBooks(found);
@@ -83,17 +110,25 @@ void frmPhone::runSync(SyncDialog &dialog)
         }
         addressBook = found.front().url.toString();
     }
-    if (addressBook != state.settings.addressBook || user != state.settings.user) {
-        error = SetUpSync(state, statePath, {addressBook, user});
-        if (!error.isEmpty())
-            return stopWith(error);
-    }
-
     const int selected = lstNames->currentRow();
     const BookFolders folders{readFrom_, bookDirectory_}; // as the save above left them
-    CardDavClient server{QUrl(addressBook), user, password};
-    const SyncReport report = SyncBookInFolders(book_, folders, state, server,
-                                                [&dialog](int done, int total) { return dialog.showProgress(done, total); });
+    SyncReport report;
+    // Once more when the user trusts a certificate that the system refused.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (addressBook != state.settings.addressBook || user != state.settings.user
+            || trusted != state.settings.trustedCertificate) {
+            error = SetUpSync(state, statePath, {addressBook, user, trusted});
+            if (!error.isEmpty())
+                return stopWith(error);
+        }
+        CardDavClient server{QUrl(addressBook), user, password, trusted};
+        report = SyncBookInFolders(book_, folders, state, server,
+                                   [&dialog](int done, int total) { return dialog.showProgress(done, total); });
+        const RefusedCertificate refused = server.connection().refusedCertificate();
+        if (report.ok() || refused.isNull() || !userTrusts(platform_, &dialog, refused))
+            break;
+        trusted = refused.fingerprint;
+    }
     updateRestoreItem();
     RefillNameList();
     lstNames->setCurrentRow(std::min(std::max(selected, 0), book_.EntryCount() - 1));

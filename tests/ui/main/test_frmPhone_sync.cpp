@@ -4,6 +4,7 @@
 
 #include "MainWindowFixture.h"
 #include "sync/DavServers.h"
+#include "sync/TestCertificates.h"
 
 #include "sync/CardDavClient.h"
 #include "ui/main/SyncDialog.h"
@@ -146,6 +147,42 @@ private slots:
         dialog = app.openDialog();
         QCOMPARE(dialog->txtPassword->text(), QString());
         QVERIFY(!dialog->chkRemember->isChecked());
+    }
+
+    // A server whose certificate the system does not trust is synced with only when the user,
+    // shown its fingerprint, trusts it; the fingerprint is then kept with the settings. Enter
+    // says No, and No writes nothing.
+    void aCertificateIsTrustedOnlyWhenTheUserSaysSo_data()
+    {
+        QTest::addColumn<bool>("trusts");
+        QTest::newRow("the user trusts it") << true;
+        QTest::newRow("the user does not") << false;
+    }
+    void aCertificateIsTrustedOnlyWhenTheUserSaysSo()
+    {
+        QFETCH(bool, trusts);
+        SyncFixture app;
+        QTemporaryDir folder;
+        const Certificate certificate = makeCertificate(folder.path(), QStringLiteral("server"));
+        app.server.useTls(certificate.file, certificate.key);
+        QCOMPARE(app.startServer({"contacts"}), QString());
+        app.start({entry("Ann")});
+        const QByteArray bookBefore = app.file();
+        app.platform.answers = {trusts ? MessageAnswer::Yes : MessageAnswer::No};
+
+        SyncDialog *dialog = app.openDialog();
+        app.fillAndSync(dialog, app.server.addressBookUrl("contacts"), DavServer::password());
+        QCOMPARE(app.platform.shown.size(), 1);
+        QVERIFY2(app.platform.shown.front().text.contains(certificate.fingerprint), qPrintable(app.platform.shown.front().text));
+        QCOMPARE(app.platform.shown.front().defaultButton, MessageDefault::BackOut);
+        if (trusts) {
+            QCOMPARE(dialog->lblResult->text(), "In the book: nothing changed. In the address book: 1 added, 0 changed, 0 removed.");
+            QVERIFY(app.stateFile().contains(certificate.fingerprint.toLatin1()));
+        } else {
+            QVERIFY2(dialog->lblResult->text().contains(certificate.fingerprint), qPrintable(dialog->lblResult->text()));
+            QCOMPARE(app.stateFile(), QByteArray("<missing>"));
+            QCOMPARE(app.file(), bookBefore);
+        }
     }
 
     // The window's unsaved entry goes to the server, the server's card comes into the list,
