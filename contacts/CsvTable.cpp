@@ -130,20 +130,29 @@ char CsvSeparatorOf(QByteArrayView bytes)
     if (bytes.startsWith(QByteArrayView(Utf8Bom)))
         bytes = bytes.sliced(3);
     qsizetype commas = 0, semicolons = 0, tabs = 0;
-    bool quoted = false;
+    // The header row ends where the readers end it: a quote opens a quoted field only at a
+    // field's start (after any of the three), and is taken as it stands anywhere else.
+    enum class State { FieldStart, Unquoted, Quoted, AfterQuote } state = State::FieldStart;
     for (const char c : bytes) {
-        if (c == '"')
-            quoted = !quoted;
-        else if (quoted)
+        if (state == State::Quoted) {
+            if (c == '"')
+                state = State::AfterQuote;
             continue;
-        else if (c == '\r' || c == '\n')
+        }
+        if (state == State::AfterQuote && c == '"') { // a doubled quote
+            state = State::Quoted;
+            continue;
+        }
+        if (c == '\r' || c == '\n')
             break;
-        else if (c == ',')
-            ++commas;
-        else if (c == ';')
-            ++semicolons;
-        else if (c == '\t')
-            ++tabs;
+        if (c == ',' || c == ';' || c == '\t') {
+            commas += c == ',';
+            semicolons += c == ';';
+            tabs += c == '\t';
+            state = State::FieldStart;
+            continue;
+        }
+        state = state == State::FieldStart && c == '"' ? State::Quoted : State::Unquoted;
     }
     if (semicolons > commas && semicolons >= tabs)
         return ';';
