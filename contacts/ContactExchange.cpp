@@ -258,15 +258,6 @@ private:
     std::unordered_set<PhoneEntry, EntryKey> known_;
 };
 
-bool looksLikeText(QByteArrayView bytes)
-{
-    for (const char c : bytes) {
-        if (c == '\0')
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 ExchangeFormat FormatOfFileName(const QString &fileName)
@@ -380,8 +371,6 @@ ImportPlan PlanImport(const QString &path, const PhoneBookStore &book, qint64 pi
         return failed(pieces.error());
     if (piece.isEmpty())
         return failed(QStringLiteral("It is empty."));
-    if (!looksLikeText(piece))
-        return failed(QStringLiteral("It is neither a vCard file (.vcf) nor a CSV file of contacts."));
 
     if (LooksLikeVCard(piece)) {
         VCardReader reader;

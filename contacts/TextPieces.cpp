@@ -55,7 +55,7 @@ QByteArray TextPieces::read()
             utf16_.emplace(*encoding); // its byte-order mark is left out
     }
     if (!utf16_)
-        return bytes;
+        return checked(bytes);
     QString text = (*utf16_)(bytes);
     // A piece of one byte, or one that ends inside a pair of surrogates, may give no text yet:
     // an empty piece would end the file, so the next bytes are read for it.
@@ -67,7 +67,16 @@ QByteArray TextPieces::read()
     }
     if (bytes.isEmpty())
         text += (*utf16_)(QByteArrayView()); // an odd byte at the end
-    return text.toUtf8();
+    return checked(text.toUtf8());
+}
+
+QByteArray TextPieces::checked(QByteArray text)
+{
+    if (text.contains('\0')) {
+        notText_ = true;
+        return {};
+    }
+    return text;
 }
 
 QByteArray TextPieces::first()
@@ -102,5 +111,7 @@ QByteArray TextPieces::next()
 
 QString TextPieces::error() const
 {
+    if (notText_)
+        return QStringLiteral("It is neither a vCard file (.vcf) nor a CSV file of contacts.");
     return file_.error() == QFileDevice::NoError ? QString() : file_.errorString() + u'.';
 }

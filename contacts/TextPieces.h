@@ -25,14 +25,17 @@ public:
     // The next piece; an empty one at the end of the file or after a read error.
     QByteArray next();
 
-    // Why the file could not be read, or empty.
+    // Why the file could not be read, or empty. A NUL, in no text file, ends the pieces
+    // wherever it comes, so that the piece size changes nothing.
     QString error() const;
 
 private:
     QByteArray read();
+    QByteArray checked(QByteArray text);
 
     QFile &file_;
     const qint64 pieceBytes_;
     std::optional<QStringDecoder> utf16_; // set once the first bytes showed UTF-16
     bool started_ = false;
+    bool notText_ = false;
 };
