@@ -62,10 +62,11 @@ DavConnection::Response DavConnection::send(const QByteArray &method, const QUrl
         request.setRawHeader("Content-Type", "application/xml; charset=utf-8");
 
     QNetworkReply *reply = network_.sendCustomRequest(request, method, body);
+    // Qt reads the socket no further ahead of the reader than this.
+    reply->setReadBufferSize(4 << 20);
     QEventLoop loop;
     qint64 received = 0;
-    const auto readPiece = [&]() {
-        const QByteArray piece = reply->readAll();
+    const auto readBytes = [&](const QByteArray &piece) {
         const qint64 before = received;
         received += piece.size();
         // The reader sees the answer up to the bound, so that its own bounds, which are lower,
@@ -81,6 +82,20 @@ DavConnection::Response DavConnection::send(const QByteArray &method, const QUrl
                                  .arg(QString::fromLatin1(method), url.toString(QUrl::RemoveUserInfo))
                                  .arg(maxResponseBytes / (1024 * 1024));
             reply->abort();
+        }
+    };
+    const auto readPiece = [&]() {
+        // Read in bounded pieces, and the bound checked against what the server sent, read or
+        // not: a server that sends faster than its answer is read would otherwise fill memory
+        // with the unread bytes while one large piece is read.
+        constexpr qint64 PieceBytes = 1 << 20;
+        while (response.error.isEmpty() && reply->bytesAvailable() > 0) {
+            const bool pastBound = received + reply->bytesAvailable() > maxResponseBytes;
+            const QByteArray piece = reply->read(pastBound ? maxResponseBytes - received + 1
+                                                           : std::min(reply->bytesAvailable(), PieceBytes));
+            if (pastBound)
+                reply->abort(); // nothing more is wanted; the reader still sees the answer up to the bound
+            readBytes(piece);
         }
     };
     QObject::connect(reply, &QNetworkReply::readyRead, &loop, readPiece);
