@@ -97,11 +97,7 @@ int RunSyncCommand(const SyncCommand &command)
         ExitWithError(QStringLiteral("This book is not set up for syncing: give the address book's URL and --user."));
     const QString user = command.userGiven ? command.user : state.settings.user;
     const QUrl url = QUrl::fromUserInput(command.url);
-    // A certificate trusted for one server is no reason to trust another's.
-    const QUrl kept(state.settings.addressBook);
-    QString trusted = command.url.isEmpty() || (url.host() == kept.host() && url.port() == kept.port())
-                          ? state.settings.trustedCertificate
-                          : QString();
+    QString trusted = command.url.isEmpty() ? state.settings.trustedCertificate : state.settings.certificateTrustedFor(url);
     if (!command.trustedCertificate.isEmpty()) {
         trusted = FingerprintFromText(command.trustedCertificate);
         if (trusted.isEmpty())

@@ -500,25 +500,6 @@ QString nameOf(const Contact &contact)
     return joined(linesOf(name), u" ");
 }
 
-Contact fieldsOf(const PhoneEntry &entry)
-{
-    Contact contact;
-    contact.formattedName = entry.Name;
-    const qsizetype comma = entry.Name.indexOf(u',');
-    if (comma >= 0 && !IsCompanyName(entry.Name)) {
-        contact.familyName = entry.Name.left(comma).trimmed();
-        contact.givenName = entry.Name.mid(comma + 1).trimmed();
-    } else {
-        contact.familyName = entry.Name;
-    }
-    EntryReader reader(contact);
-    reader.read(entry.Phones, TextKind::Phones);
-    reader.read(entry.Address, TextKind::Address);
-    reader.read(entry.Notes, TextKind::Notes);
-    reader.finish();
-    return contact;
-}
-
 } // namespace
 
 bool HasControlCharacters(const QString &text)
@@ -581,12 +562,26 @@ quint8 ownTextsOf(const PhoneEntry &entry, const PhoneEntry &fromFields)
 
 Contact FieldsOfEntry(const PhoneEntry &entry)
 {
-    return fieldsOf(entry);
+    Contact contact;
+    contact.formattedName = entry.Name;
+    const qsizetype comma = entry.Name.indexOf(u',');
+    if (comma >= 0 && !IsCompanyName(entry.Name)) {
+        contact.familyName = entry.Name.left(comma).trimmed();
+        contact.givenName = entry.Name.mid(comma + 1).trimmed();
+    } else {
+        contact.familyName = entry.Name;
+    }
+    EntryReader reader(contact);
+    reader.read(entry.Phones, TextKind::Phones);
+    reader.read(entry.Address, TextKind::Address);
+    reader.read(entry.Notes, TextKind::Notes);
+    reader.finish();
+    return contact;
 }
 
 Contact ContactFromEntry(const PhoneEntry &entry)
 {
-    Contact contact = fieldsOf(entry);
+    Contact contact = FieldsOfEntry(entry);
     // The entry whole, where its fields would not give it back.
     if (const quint8 own = ownTextsOf(entry, EntryFromContact(contact))) {
         contact.exact = entry;
@@ -608,7 +603,7 @@ quint8 OwnTexts(const Contact &contact)
 
 bool IsBlankEntry(const PhoneEntry &entry)
 {
-    return entry.Name.trimmed().isEmpty() && IsBlankContact(fieldsOf(entry));
+    return entry.Name.trimmed().isEmpty() && IsBlankContact(FieldsOfEntry(entry));
 }
 
 bool IsBlankContact(const Contact &contact)

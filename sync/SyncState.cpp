@@ -120,3 +120,9 @@ QString WriteSyncState(const QString &path, const SyncState &state)
     }
     return QStringLiteral("The sync's state %1 was not written: %2.").arg(path, written.reason);
 }
+
+QString SyncSettings::certificateTrustedFor(const QUrl &address) const
+{
+    const QUrl kept(addressBook);
+    return address.host() == kept.host() && address.port() == kept.port() ? trustedCertificate : QString();
+}

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QUrl>
 
 #include <array>
 #include <vector>
@@ -45,6 +46,10 @@ struct SyncSettings
     // The SHA-256 fingerprint of the server's certificate that the user trusts though the
     // system does not (ServerCertificate.h), or empty.
     QString trustedCertificate;
+
+    // The certificate kept for the server at address: a certificate trusted for one server is
+    // no reason to trust another's.
+    QString certificateTrustedFor(const QUrl &address) const;
 };
 
 struct SyncState

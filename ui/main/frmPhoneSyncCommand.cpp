@@ -89,9 +89,8 @@ void frmPhone::runSync(SyncDialog &dialog)
         dialog.showResult(text);
     };
     QString addressBook = address == state.settings.addressBook ? address : dialog.chosenAddressBook();
-    // A certificate trusted for one server is no reason to trust another's.
-    const QUrl url = QUrl::fromUserInput(address), kept(state.settings.addressBook);
-    QString trusted = url.host() == kept.host() && url.port() == kept.port() ? state.settings.trustedCertificate : QString();
+    const QUrl url = QUrl::fromUserInput(address);
+    QString trusted = state.settings.certificateTrustedFor(url);
     if (addressBook.isEmpty()) {
         std::vector<AddressBookFound> found;
         RefusedCertificate refused;
