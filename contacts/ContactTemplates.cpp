@@ -110,9 +110,11 @@ Noted withoutNote(QStringView text)
 }
 
 // Whether a text is a telephone number: digits with the marks numbers are written with, an
-// extension at most after them.
+// extension at most after them. "--06-15" is a date of no year, as vCard writes one.
 bool isNumber(const QString &text)
 {
+    if (text.startsWith(QStringLiteral("--")))
+        return false;
     int digits = 0;
     bool plain = true; // digits and marks alone, the common case, which needs no pattern
     for (const QChar c : text) {

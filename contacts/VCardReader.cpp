@@ -140,12 +140,16 @@ QString component(const QStringList &parts, int index)
     return index < parts.size() ? parts[index].trimmed() : QString();
 }
 
-// Apple's labels of its own kinds read "_$!<Mobile>!$_"; a user's own label is plain text.
-QString plainLabel(QString label)
+// Apple's labels of its own kinds read "_$!<Mobile>!$_"; a user's own label is plain text,
+// and says no kind even when it reads "Cell" or "Work".
+bool isKindLabel(const QString &label)
 {
-    if (label.startsWith(QStringLiteral("_$!<")) && label.endsWith(QStringLiteral(">!$_")))
-        label = label.mid(4, label.size() - 8);
-    return label.trimmed();
+    return label.startsWith(QStringLiteral("_$!<")) && label.endsWith(QStringLiteral(">!$_"));
+}
+
+QString plainLabel(const QString &label)
+{
+    return (isKindLabel(label) ? label.mid(4, label.size() - 8) : label).trimmed();
 }
 
 bool hasType(const Property &property, const char *type)
@@ -177,10 +181,11 @@ QString labelOf(const Property &property, const QString &groupLabel, const QStri
 
 // A number's kind, from its types first and its label after them; the label the contact
 // keeps: a note on a number of a known kind, or the name of a number of none.
-ContactPhone phoneOf(const Property &property, const QString &label, const QString &number)
+ContactPhone phoneOf(const Property &property, const QString &rawLabel, const QString &number)
 {
     using Kind = ContactPhone::Kind;
-    const QString word = label.toLower();
+    const QString label = plainLabel(rawLabel);
+    const QString word = isKindLabel(rawLabel) ? label.toLower() : QString();
     Kind ofWord = Kind::Other;
     // A fax of no other name; "Business Fax" keeps its label, as it says more than the kind.
     if (word == QStringLiteral("fax") || word == QStringLiteral("home fax") || word == QStringLiteral("homefax"))
@@ -205,7 +210,7 @@ ContactPhone phoneOf(const Property &property, const QString &label, const QStri
     else if (hasType(property, "HOME"))
         kind = Kind::Home;
     // Apple's own names of the kinds ("Mobile", "Other") say nothing the kind does not.
-    const bool saysOnlyTheKind = ofWord != Kind::Other || word == QStringLiteral("other");
+    const bool saysOnlyTheKind = !word.isEmpty() && (ofWord != Kind::Other || word == QStringLiteral("other"));
     const QString kept = saysOnlyTheKind ? QString() : label;
     if (kind == Kind::Other)
         return {kind, labelOf(property, kept, QString()).trimmed(), number};
@@ -280,13 +285,14 @@ CardContact contactFromCard(const std::vector<Property> &card, bool cardIsUtf8)
     bool writtenByTavorine = false;
     for (const Property &property : card) {
         if (property.name == "X-ABLABEL" && !property.group.isEmpty())
-            groupLabels[property.group] = plainLabel(unescaped(decodedValue(property, cardIsUtf8)));
+            groupLabels[property.group] = unescaped(decodedValue(property, cardIsUtf8));
         writtenByTavorine = writtenByTavorine || (property.name == "PRODID" && property.value.contains("Tavorine"));
     }
-    const auto groupLabel = [&groupLabels](const Property &property) {
+    const auto rawGroupLabel = [&groupLabels](const Property &property) {
         const auto found = groupLabels.find(property.group);
         return property.group.isEmpty() || found == groupLabels.end() ? QString() : found->second;
     };
+    const auto groupLabel = [&rawGroupLabel](const Property &property) { return plainLabel(rawGroupLabel(property)); };
 
     Contact contact;
     QString exactName;
@@ -325,7 +331,7 @@ CardContact contactFromCard(const std::vector<Property> &card, bool cardIsUtf8)
             QString number = unescaped(value).trimmed();
             if (number.startsWith(QStringLiteral("tel:"), Qt::CaseInsensitive))
                 number = number.mid(4);
-            contact.phones.push_back(phoneOf(property, label, number));
+            contact.phones.push_back(phoneOf(property, rawGroupLabel(property), number));
         } else if (name == "EMAIL") {
             contact.emails.append(unescaped(value).trimmed());
         } else if (name == "ADR") {

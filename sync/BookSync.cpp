@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <deque>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -38,11 +39,22 @@ struct Upload
     QByteArray ifMatch; // empty: a new card at its href
 };
 
+// What a round that wrote leaves the next round of the same sync: the token of the listing
+// before its writes, and the cards it wrote. The next round lists only what changed since
+// that token, and lists whole when one of those cards is missing there: a card made and then
+// removed by another client meanwhile, which a server may leave out of a listing of changes.
+struct AfterWrites
+{
+    QByteArray syncToken;
+    QSet<QString> written;
+};
+
 class SyncRound
 {
 public:
-    SyncRound(PhoneBookStore &book, SyncState &state, AddressBookServer &server, const SyncHooks &hooks, SyncReport &report)
-        : book_(book), state_(state), server_(server), hooks_(hooks), report_(report)
+    SyncRound(PhoneBookStore &book, SyncState &state, AddressBookServer &server, const SyncHooks &hooks, SyncReport &report,
+              AfterWrites &afterWrites)
+        : book_(book), state_(state), server_(server), hooks_(hooks), report_(report), afterWrites_(afterWrites)
     {
     }
 
@@ -73,6 +85,7 @@ private:
     AddressBookServer &server_;
     const SyncHooks &hooks_;
     SyncReport &report_;
+    AfterWrites &afterWrites_;
     bool changedUnderUs_ = false;
     bool wroteToServer_ = false;
 
@@ -115,8 +128,17 @@ bool SyncRound::saveState()
 bool SyncRound::listServer()
 {
     QString error;
-    if (!server_.list(state_.syncToken, listing_, error))
+    const AfterWrites after = std::exchange(afterWrites_, {});
+    const bool followsWrites = !after.syncToken.isEmpty();
+    if (!server_.list(followsWrites ? after.syncToken : state_.syncToken, listing_, error))
         return fail(error);
+    if (followsWrites && !listing_.complete) {
+        QSet<QString> listed(listing_.removed.begin(), listing_.removed.end());
+        for (const CardVersion &card : listing_.changed)
+            listed.insert(card.href);
+        if (!listed.contains(after.written) && !server_.list({}, listing_, error))
+            return fail(error);
+    }
     if (!listing_.complete) {
         for (const SyncedCard &card : state_.cards)
             onServer_.insert(card.href, card.etag);
@@ -411,6 +433,7 @@ bool SyncRound::send(const Upload &upload, QByteArrayView base)
         return true;
     }
     card.etag = reply.etag;
+    afterWrites_.written.insert(card.href);
     card.digest = DigestOf(entry);
     card.unsent.clear();
     card.position = upload.entry;
@@ -501,12 +524,15 @@ bool SyncRound::run()
         if (upload.card >= 0)
             state_.cards[size_t(upload.card)].unsent = DigestOf(entries_[size_t(upload.entry)]).whole;
     }
-    // A token from before the sync's own requests would hide from the next listing a card
-    // that the sync made and another client then removed: once the sync writes, it lists
-    // whole again, and keeps only a token from a listing after which it wrote nothing.
+    // A token from before the sync's own requests could hide from the next listing a card
+    // that the sync made and another client then removed: the state keeps only a token from
+    // a listing after which the sync wrote nothing, so that a sync stopped while writing
+    // lists whole the next time. Within this sync the next round checks the cards it wrote.
     const bool writes = !uploads_.empty() || !deletions_.empty();
-    if (writes)
+    if (writes) {
         state_.syncToken.clear();
+        afterWrites_.syncToken = listing_.syncToken;
+    }
     if (!saveState() || !sendToServer())
         return false;
     if (!writes && !changedUnderUs_)
@@ -535,8 +561,9 @@ QString countsText(const SyncCounts &counts)
 SyncReport SyncBook(PhoneBookStore &book, SyncState &state, AddressBookServer &server, const SyncHooks &hooks)
 {
     SyncReport report;
+    AfterWrites afterWrites;
     for (int round = 1; round <= MaxRounds; ++round) {
-        SyncRound sync(book, state, server, hooks, report);
+        SyncRound sync(book, state, server, hooks, report, afterWrites);
         const bool settled = sync.run();
         report.leftForNextSync = sync.changedUnderUs();
         if (!report.ok() || (settled && !sync.wroteToServer()))

@@ -123,6 +123,31 @@ private slots:
         QCOMPARE(contact.others.front().second, QString("1970, Paris"));
     }
 
+    // A field under Other: whose label names a kind of phone ("Cell: +49 30 1") and whose
+    // value reads as a number goes out as a labelled number and comes back as it was, not
+    // as that kind's phone; a date of no year is no number. Google's CSV has one column for
+    // a number's kind and its label alike, so there the first trip may make it that phone.
+    void labelsThatNameAKindStayLabels_data()
+    {
+        QTest::addColumn<Format>("format");
+        QTest::addColumn<bool>("keptAsLabel");
+        QTest::newRow("vCard") << Format::VCard << true;
+        QTest::newRow("Google CSV") << Format::GoogleCsv << false;
+        QTest::newRow("Outlook CSV") << Format::OutlookCsv << true;
+    }
+    void labelsThatNameAKindStayLabels()
+    {
+        QFETCH(Format, format);
+        QFETCH(bool, keptAsLabel);
+        const PhoneEntry entry{"Lee, Ann", {}, lines({"", "Other:", "Cell: +49 30 1", "Work: 555-0101", "Born: --06-15"}), {}};
+        const PhoneEntry once = trip(entry, format);
+        for (const char *field : {"Cell: +49 30 1", "Work: 555-0101", "Born: --06-15"}) {
+            if (keptAsLabel || field[0] == 'B')
+                QVERIFY2(once.Notes.contains(field), qPrintable(once.Phones + once.Notes));
+        }
+        QCOMPARE(trip(once, format), once);
+    }
+
     // An entry written from the templates needs none of the book's own texts.
     void templatesNeedNoTexts()
     {

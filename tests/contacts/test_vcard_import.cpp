@@ -69,11 +69,15 @@ private slots:
                       "Email: johnny@example.com"})
             << lines({"", "BirthDay: --05-17", "", "Anniversry:", "", "Other:", "Summer house: +1 555 0199",
                       "Country: United States", "", "Notes:"});
-        QTest::newRow("a label that says more than the fax it is keeps its words")
+        // Only Apple's own labels of a kind ("_$!<Mobile>!$_") say the kind; a user's label
+        // that reads like one ("Cell: +49 ..." written under Other:) stays a label.
+        QTest::newRow("a user's label is kept, even one that reads as a kind")
             << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Fax Office\r\nitem1.TEL:030 1\r\nitem1.X-ABLabel:Business Fax\r\n"
-                          "item2.TEL:030 2\r\nitem2.X-ABLabel:Fax\r\nEND:VCARD\r\n")
-            << "Fax Office" << QString(phones({})).replace("Fax:", "Fax: 030 2") << noAddress
-            << lines({"", "BirthDay:", "", "Anniversry:", "", "Other: Business Fax: 030 1", "", "Notes:"});
+                          "item2.TEL:030 2\r\nitem2.X-ABLabel:Fax\r\nitem3.TEL:030 3\r\nitem3.X-ABLabel:Cell\r\n"
+                          "item4.TEL:030 4\r\nitem4.X-ABLabel:_$!<Mobile>!$_\r\nEND:VCARD\r\n")
+            << "Fax Office" << QString(phones({})).replace("Cell Phone:", "Cell Phone: 030 4") << noAddress
+            << lines({"", "BirthDay:", "", "Anniversry:", "", "Other:", "Business Fax: 030 1", "Fax: 030 2", "Cell: 030 3", "",
+                      "Notes:"});
         QTest::newRow("vCard 4.0: quoted TYPE list, tel: URIs, lower-case names, VERSION last, CR only")
             << QByteArray("begin:vcard\rfn:Ana Lima\rtel;value=uri;type=\"work,voice\":tel:+55-11-5555-0100\r"
                           "tel;type=fax:+55 11 5555 0101\rbday:19750304\ranniversary:--0612\rversion:4.0\rend:vcard\r")

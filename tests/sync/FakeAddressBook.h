@@ -2,7 +2,8 @@
 
 // An address book in memory for the sync's tests, with the faults a server and a network
 // show: a request that fails, one that the server carries out but whose answer is lost,
-// and a card changed by another client between the listing and the request.
+// a card changed by another client between the listing and the request, and a card made
+// and removed again since a token, which a listing of changes leaves out as servers may.
 
 #include "sync/AddressBookServer.h"
 
@@ -26,6 +27,10 @@ public:
     int writes = 0;
     // Called before each write is carried out, as another client would act meanwhile.
     std::function<void(FakeAddressBook &)> beforeWrite;
+    // Called after each write, before its answer.
+    std::function<void(FakeAddressBook &, const QString &href)> afterWrite;
+    // Listings of every card: with no token, or one the server no longer knows.
+    int completeListings = 0;
 
     void store(const QString &href, const QByteArray &bytes)
     {
@@ -41,6 +46,7 @@ public:
             now.insert(it.key(), it->etag);
         const auto then = snapshots_.constFind(syncToken);
         listing.complete = then == snapshots_.constEnd();
+        completeListings += listing.complete;
         for (auto it = now.cbegin(); it != now.cend(); ++it) {
             if (listing.complete || then->value(it.key()) != it.value())
                 listing.changed.push_back({it.key(), it.value()});
@@ -101,6 +107,8 @@ private:
         if (ifMatch.isEmpty() ? exists : (!exists || cards[href].etag != ifMatch))
             return {ServerReply::Changed, {}, {}};
         const QByteArray etag = carryOut();
+        if (afterWrite)
+            afterWrite(*this, href);
         if (failing)
             return {ServerReply::Failed, {}, QStringLiteral("The connection was lost.")};
         return {ServerReply::Done, etag, {}};

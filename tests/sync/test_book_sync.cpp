@@ -302,6 +302,39 @@ private slots:
         QCOMPARE(report.conflicts, 1);
     }
 
+    // After its own writes a sync lists only what changed since: no listing of every card
+    // when each side changed one.
+    void listsOnlyTheChanges()
+    {
+        SyncSides sides = synced(AnnBobCat);
+        both({bookEdits("Ann", person("Ann", "101")), phoneEdits("Bob", "Bob", "202")})(sides);
+        sides.server.completeListings = 0;
+        const SyncReport report = sides.sync();
+        QVERIFY2(report.ok(), qPrintable(report.error));
+        QCOMPARE(countsOf(report), QStringLiteral("book +0 ~1 -0, server +0 ~1 -0, conflicts 0"));
+        QCOMPARE(sides.server.completeListings, 0);
+    }
+
+    // A card that the sync made and another client removed before the sync listed again is
+    // missing from a listing of changes; the sync lists whole and takes the removal.
+    void madeAndRemovedMeanwhile()
+    {
+        SyncSides sides = synced(AnnBobCat);
+        bookAdds(person("Dan", "444"))(sides);
+        sides.server.afterWrite = [](FakeAddressBook &server, const QString &href) {
+            server.afterWrite = nullptr;
+            server.cards.remove(href);
+        };
+        const SyncReport report = sides.sync();
+        QVERIFY2(report.ok(), qPrintable(report.error));
+        const QStringList expected = {"Ann|111", "Bob|222", "Cat|333"};
+        QCOMPARE(sides.bookSummary(), expected);
+        QCOMPARE(sides.serverSummary(), expected);
+        const SyncReport again = sides.sync();
+        QCOMPARE(countsOf(again), QStringLiteral("book +0 ~0 -0, server +0 ~0 -0, conflicts 0"));
+        QCOMPARE(sides.bookSummary(), expected);
+    }
+
     // A sync stopped at any step (a save not made, as when the program is killed; a request
     // failed, carried out or not) is finished by the next: no loss, no duplicate.
     void stoppedAndFinished_data()
