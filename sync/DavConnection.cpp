@@ -1,11 +1,10 @@
 #include "sync/DavConnection.h"
 
-#include <QEventLoop>
 #include <QHostAddress>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QSslCertificate>
 #include <QSslError>
-#include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -20,12 +19,23 @@ bool isLoopback(const QString &host)
 } // namespace
 
 DavConnection::DavConnection(const QUrl &server, const QString &user, const QString &password, const QString &trustedCertificate)
-    : server_(server), trustedCertificate_(FingerprintFromText(trustedCertificate))
+    : http_([this](const QSslCertificate &shown, const QList<QSslError> &errors) { return takeCertificate(shown, errors); }),
+      server_(server), trustedCertificate_(FingerprintFromText(trustedCertificate))
 {
     if (!user.isEmpty())
         authorization_ = "Basic " + (user.toUtf8() + ':' + password.toUtf8()).toBase64();
-    // Redirects are followed by the callers that expect them, through refusal() again.
-    network_.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+}
+
+bool DavConnection::takeCertificate(const QSslCertificate &shown, const QList<QSslError> &errors)
+{
+    const QString fingerprint = FingerprintOf(shown);
+    if (!trustedCertificate_.isEmpty() && fingerprint == trustedCertificate_)
+        return true;
+    QStringList reasons;
+    for (const QSslError &error : errors)
+        reasons.append(error.errorString());
+    refused_ = {{}, fingerprint, reasons.join(QStringLiteral("; ")), trustedCertificate_};
+    return false;
 }
 
 QString DavConnection::refusal(const QUrl &url)
@@ -51,102 +61,57 @@ DavConnection::Response DavConnection::send(const QByteArray &method, const QUrl
     response.error = refusal(url);
     if (!response.error.isEmpty())
         return response;
-    QNetworkRequest request(url);
-    request.setTransferTimeout(timeoutMs);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    // Redirects are followed by the callers that expect them, through refusal() again; the
+    // password goes only where it was given for.
+    HttpConnection::Headers sent;
     if (!authorization_.isEmpty() && url.host() == server_.host() && url.port() == server_.port() && url.scheme() == server_.scheme())
-        request.setRawHeader("Authorization", authorization_);
-    for (const auto &[name, value] : headers)
-        request.setRawHeader(name, value);
-    if (!body.isEmpty() && !request.hasRawHeader("Content-Type"))
-        request.setRawHeader("Content-Type", "application/xml; charset=utf-8");
+        sent.append(qMakePair(QByteArray("Authorization"), authorization_));
+    bool typed = false;
+    for (const auto &header : headers) {
+        sent.append(header);
+        typed = typed || header.first.compare("Content-Type", Qt::CaseInsensitive) == 0;
+    }
+    if (!body.isEmpty() && !typed)
+        sent.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/xml; charset=utf-8")));
 
-    QNetworkReply *reply = network_.sendCustomRequest(request, method, body);
-    // Qt reads the socket no further ahead of the reader than this.
-    reply->setReadBufferSize(4 << 20);
-    QEventLoop loop;
+    const QString target = QStringLiteral("%1 %2").arg(QString::fromLatin1(method), url.toString(QUrl::RemoveUserInfo));
     qint64 received = 0;
-    const auto readBytes = [&](const QByteArray &piece) {
+    const auto readBody = [&](const HttpConnection::Answer &head, QByteArrayView piece) {
         const qint64 before = received;
         received += piece.size();
         // The reader sees the answer up to the bound, so that its own bounds, which are lower,
         // come first whatever pieces the answer came in.
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const QByteArrayView read = QByteArrayView(piece).first(std::min(piece.size(), std::max<qint64>(0, maxResponseBytes - before)));
-        if (reader && status >= 200 && status < 300 && response.error.isEmpty() && !reader(read, response.error)) {
-            reply->abort();
-            return;
-        }
-        if (received > maxResponseBytes && response.error.isEmpty()) {
-            response.error = QStringLiteral("The server's answer to %1 %2 grew past %3 MB; it was not read further.")
-                                 .arg(QString::fromLatin1(method), url.toString(QUrl::RemoveUserInfo))
+        const QByteArrayView read = piece.first(std::min(piece.size(), std::max<qint64>(0, maxResponseBytes - before)));
+        if (reader && head.status >= 200 && head.status < 300 && !reader(read, response.error))
+            return false;
+        if (received > maxResponseBytes) {
+            response.error = QStringLiteral("The server's answer to %1 grew past %2 MB; it was not read further.")
+                                 .arg(target)
                                  .arg(maxResponseBytes / (1024 * 1024));
-            reply->abort();
+            return false;
         }
+        return true;
     };
-    const auto readPiece = [&]() {
-        // Read in bounded pieces, and the bound checked against what the server sent, read or
-        // not: a server that sends faster than its answer is read would otherwise fill memory
-        // with the unread bytes while one large piece is read.
-        constexpr qint64 PieceBytes = 1 << 20;
-        while (response.error.isEmpty() && reply->bytesAvailable() > 0) {
-            const bool pastBound = received + reply->bytesAvailable() > maxResponseBytes;
-            const QByteArray piece = reply->read(pastBound ? maxResponseBytes - received + 1
-                                                           : std::min(reply->bytesAvailable(), PieceBytes));
-            if (pastBound)
-                reply->abort(); // nothing more is wanted; the reader still sees the answer up to the bound
-            readBytes(piece);
-        }
-    };
-    QObject::connect(reply, &QNetworkReply::readyRead, &loop, readPiece);
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QObject::connect(reply, &QNetworkReply::sslErrors, &loop, [&](const QList<QSslError> &errors) {
-        const QSslCertificate shown = reply->sslConfiguration().peerCertificate();
-        const QString fingerprint = FingerprintOf(shown.isNull() && !errors.isEmpty() ? errors.first().certificate() : shown);
-        if (!trustedCertificate_.isEmpty() && fingerprint == trustedCertificate_) {
-            reply->ignoreSslErrors(errors);
-            return;
-        }
-        QStringList reasons;
-        for (const QSslError &error : errors)
-            reasons.append(error.errorString());
-        refused_ = {url.host(), fingerprint, reasons.join(QStringLiteral("; ")), trustedCertificate_};
-        response.error = DescribeRefusal(refused_);
-    });
-    // A server that trickles its answer byte by byte still ends within this time.
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, reply, [&]() {
-        response.error = QStringLiteral("The server took too long to answer %1 %2.")
-                             .arg(QString::fromLatin1(method), url.toString(QUrl::RemoveUserInfo));
-        reply->abort();
-    });
-    deadline.start(timeoutMs * 10);
-    if (!reply->isFinished())
-        loop.exec();
-    if (response.error.isEmpty() && reply->isOpen())
-        readPiece();
-    response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    response.etag = reply->rawHeader("ETag");
-    if (reply->hasRawHeader("Location"))
-        response.location = url.resolved(QUrl(QString::fromUtf8(reply->rawHeader("Location"))));
-    // An HTTP status that is an error is an answer; a connection lost, even halfway through
-    // a body, is none.
-    const QNetworkReply::NetworkError failure = reply->error();
-    const bool noAnswer = failure != QNetworkReply::NoError
-                          && (failure < QNetworkReply::ContentAccessDenied
-                              || (failure >= QNetworkReply::ProtocolUnknownError && failure <= QNetworkReply::ProtocolFailure)
-                              || response.status == 0);
-    if (response.error.isEmpty() && noAnswer) {
-        response.error = reply->error() == QNetworkReply::OperationCanceledError
-                             ? QStringLiteral("The server did not answer %1 %2 in time.")
-                                   .arg(QString::fromLatin1(method), url.toString(QUrl::RemoveUserInfo))
-                             : QStringLiteral("%1 %2 failed: %3.")
-                                   .arg(QString::fromLatin1(method), url.toString(QUrl::RemoveUserInfo), reply->errorString());
+    const HttpConnection::Answer answer = http_.exchange(method, url, sent, body, readBody, timeoutMs, timeoutMs * 10);
+    if (!refused_.isNull())
+        refused_.host = url.host();
+    if (response.error.isEmpty() && answer.status == 0) {
+        if (!refused_.isNull())
+            response.error = DescribeRefusal(refused_);
+        else if (answer.timeout == HttpConnection::Timeout::Silent)
+            response.error = QStringLiteral("The server did not answer %1 in time.").arg(target);
+        else if (answer.timeout == HttpConnection::Timeout::Total)
+            response.error = QStringLiteral("The server took too long to answer %1.").arg(target);
+        else
+            response.error = QStringLiteral("%1 failed: %2.").arg(target, answer.error);
     }
     if (!response.error.isEmpty())
-        response.status = 0;
-    reply->deleteLater();
+        return response;
+    response.status = answer.status;
+    response.etag = answer.header("etag");
+    const QByteArray location = answer.header("location");
+    if (!location.isEmpty())
+        response.location = url.resolved(QUrl(QString::fromUtf8(location)));
     return response;
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "sync/HttpConnection.h"
 #include "sync/ServerCertificate.h"
 
 #include <QByteArray>
 #include <QList>
-#include <QNetworkAccessManager>
 #include <QPair>
 #include <QString>
 #include <QUrl>
@@ -19,9 +19,10 @@
 //   the user trusts (ServerCertificate.h); otherwise refusedCertificate() tells which it was.
 // - The password goes only to the host it was given for, never where a redirect leads.
 // - A response body is handed to a reader piece by piece as it arrives and never held
-//   whole here; one larger than maxResponseBytes, or a server silent for longer than
-//   timeoutMs, ends the request with an error, so a hostile server cannot flood memory or
-//   hold the sync forever.
+//   whole here, nor read ahead of the reader by more than a piece (HttpConnection.h); one
+//   larger than maxResponseBytes, a server silent for longer than timeoutMs, or an answer
+//   taking ten times that, ends the request with an error, so a hostile server cannot flood
+//   memory or hold the sync forever.
 class DavConnection
 {
 public:
@@ -54,7 +55,10 @@ public:
     qint64 maxResponseBytes = 64 * 1024 * 1024;
 
 private:
-    QNetworkAccessManager network_;
+    // Whether to take a certificate that the system's rules refused: only the one the user trusts.
+    bool takeCertificate(const QSslCertificate &shown, const QList<QSslError> &errors);
+
+    HttpConnection http_;
     QUrl server_;
     QByteArray authorization_;
     QString trustedCertificate_;

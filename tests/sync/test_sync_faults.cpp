@@ -193,14 +193,10 @@ private slots:
         const qint64 grown = memoryMegabytes("VmHWM") - held;
         if (!stoppedBy.isEmpty()) {
             QVERIFY2(stopped.error.contains(stoppedBy), qPrintable(stopped.error));
-            // Far below what reading the 300 MB card, or the endless answer, whole would take.
-            // An endless listing is not yet held to it: what Qt's network thread reads while the
-            // listing is parsed can pile up past a GB before the bound stops the answer (seen
-            // on a busy machine and on a quiet one alike), so its growth is only reported.
-            if (kind == QLatin1String("endless"))
-                qInfo("an endless listing grew the process by %lld MB", grown);
-            else
-                QVERIFY2(grown < 600, qPrintable(QStringLiteral("%1 MB").arg(grown)));
+            // Far below what reading the 300 MB card, or the endless answer, whole would take:
+            // the answer is read no faster than it is parsed, whatever speed it comes at.
+            qInfo("the answer grew the process by %lld MB", grown);
+            QVERIFY2(grown < 4 * maxResponseMB + 64, qPrintable(QStringLiteral("%1 MB").arg(grown)));
             QCOMPARE(sides.disk, bookBefore);
             QCOMPARE(serverSummary(direct), serverBefore);
         }
