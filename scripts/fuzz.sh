@@ -26,9 +26,11 @@ cmake -S . -B build-fuzz -DTAVORINE_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build build-fuzz --target "$target" --parallel "$(nproc)"
 mkdir -p "build-fuzz/corpus/$target" "build-fuzz/findings/$target"
 # Allocation stacks two calls deep: a report still names the allocating function and its
-# caller, and each allocation costs less to record (docs/benchmarks.md). Options given in
-# ASAN_OPTIONS come after, and so win.
-export ASAN_OPTIONS="malloc_context_size=2${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+# caller, and each allocation costs less to record. Freed memory is held back 32 MB deep
+# rather than 256: far more than one input frees, so a use after a free is still caught,
+# while the memory cycled through stays in the cache instead of faulting fresh pages in
+# (docs/benchmarks.md). Options given in ASAN_OPTIONS come after, and so win.
+export ASAN_OPTIONS="malloc_context_size=2:quarantine_size_mb=32${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 exec "build-fuzz/$target" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="build-fuzz/findings/$target/" "${@:3}" \
     "build-fuzz/corpus/$target" "$seeds"
