@@ -118,7 +118,11 @@ Opening openForReading(const QString &path)
         return opening;
     }
     std::unique_ptr<ReadableFile> file = std::make_unique<HandleFile>(handle);
-    const DWORD type = GetFileType(handle);
+    const DWORD type = calls.fileType(handle);
+    if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR) {
+        opening.error = systemError(GetLastError());
+        return opening;
+    }
     if (type != FILE_TYPE_DISK) {
         opening.outcome = Opening::NotAnOrdinaryFile;
         opening.kind = kindOfType(type);

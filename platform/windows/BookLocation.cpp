@@ -9,15 +9,19 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <filesystem>
 #include <system_error>
-#include <vector>
 
 #include <windows.h>
 #include <knownfolders.h>
 #include <shlobj.h>
 
 namespace {
+
+// The folder that holds path's last name; path itself at the top (a drive's root).
+QString folderOf(const QString &path)
+{
+    return QFileInfo(path).path();
+}
 
 QString knownFolder(REFKNOWNFOLDERID id)
 {
@@ -107,44 +111,46 @@ bool HoldsBook(const QString &directory)
 
 QString CreateBookDirectory(const QString &directory)
 {
-    namespace fs = std::filesystem;
-    const fs::path target(QDir(directory).absolutePath().toStdU16String());
-    // The missing folders, from the outermost in.
-    std::vector<fs::path> missing;
-    std::error_code error;
-    fs::path nearest; // the nearest name on the way that is there
-    for (fs::path folder = target; !folder.empty(); folder = folder.parent_path()) {
-        const fs::file_status status = fs::symlink_status(folder, error);
-        if (fs::is_symlink(status) && !fs::exists(folder, error)) {
-            const fs::path pointsTo = fs::read_symlink(folder, error);
-            return QStringLiteral("\"%1\" is a link to \"%2\", which does not exist")
-                .arg(QDir::toNativeSeparators(QString::fromStdU16String(folder.u16string())),
-                     QDir::toNativeSeparators(QString::fromStdU16String(pointsTo.u16string())));
+    DurableFile::SystemCalls &calls = DurableFile::systemCalls();
+    const QString target = QDir::cleanPath(QDir(directory).absolutePath());
+    // The missing folders, from the innermost out, up to the nearest name on the way that is
+    // there (the link itself, where it is one).
+    QStringList missing;
+    QString nearest = target;
+    DWORD attributes = 0;
+    while ((attributes = calls.attributes(NativePath(nearest).c_str())) == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        if ((error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) || folderOf(nearest) == nearest)
+            return SystemErrorText(int(error));
+        missing.append(nearest);
+        nearest = folderOf(nearest);
+    }
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        // What the link leads to is what holds the folders.
+        const HANDLE end = calls.openToFollow(NativePath(nearest).c_str());
+        if (end == INVALID_HANDLE_VALUE) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+                return QStringLiteral("\"%1\" is a link to a folder that does not exist")
+                    .arg(QDir::toNativeSeparators(nearest));
+            return SystemErrorText(int(error));
         }
-        if (status.type() != fs::file_type::not_found || folder == folder.parent_path()) {
-            nearest = folder;
-            break;
-        }
-        missing.push_back(folder);
+        BY_HANDLE_FILE_INFORMATION information{};
+        const bool found = calls.fileInformation(end, &information);
+        const DWORD error = GetLastError();
+        calls.close(end);
+        if (!found)
+            return SystemErrorText(int(error));
+        attributes = information.dwFileAttributes;
     }
     // A file where a folder should be; Windows would only say that the path is not there.
-    const QString notAFolder = QString::fromLocal8Bit(std::make_error_code(std::errc::not_a_directory).message());
-    if (!missing.empty() && fs::exists(nearest, error) && !fs::is_directory(nearest, error))
-        return notAFolder;
-    for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder) {
-        // Created, then closed to others at once: nothing is in it yet to see.
-        const QString made = QString::fromStdU16String(folder->u16string());
-        if (!DurableFile::systemCalls().createDirectory(NativePath(made).c_str())) {
-            const DWORD failure = GetLastError();
-            if (failure != ERROR_ALREADY_EXISTS)
-                return SystemErrorText(int(failure));
-        }
-        fs::permissions(*folder, fs::perms::owner_all, fs::perm_options::replace, error);
-        if (error)
-            return QString::fromLocal8Bit(error.message());
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return QString::fromLocal8Bit(std::make_error_code(std::errc::not_a_directory).message());
+    // Each takes the access list of the folder above it, as Windows gives it. One that
+    // another copy has made meanwhile is as good.
+    for (auto folder = missing.crbegin(); folder != missing.crend(); ++folder) {
+        if (!calls.createDirectory(NativePath(*folder).c_str()) && GetLastError() != ERROR_ALREADY_EXISTS)
+            return SystemErrorText(int(GetLastError()));
     }
-    if (!fs::is_directory(target, error))
-        return notAFolder;
     return {};
 }
-

@@ -44,6 +44,11 @@ DWORD SystemCalls::lock(HANDLE lock, DWORD milliseconds)
     return WaitForSingleObject(lock, milliseconds);
 }
 
+BOOL SystemCalls::unlock(HANDLE lock)
+{
+    return ReleaseMutex(lock);
+}
+
 BOOL SystemCalls::rename(const wchar_t *from, const wchar_t *to)
 {
     return MoveFileExW(from, to, 0);
@@ -148,6 +153,16 @@ DWORD SystemCalls::attributes(const wchar_t *path)
 BOOL SystemCalls::fileInformation(HANDLE file, BY_HANDLE_FILE_INFORMATION *into)
 {
     return GetFileInformationByHandle(file, into);
+}
+
+DWORD SystemCalls::fileType(HANDLE file)
+{
+    return GetFileType(file);
+}
+
+DWORD SystemCalls::finalName(HANDLE file, wchar_t *into, DWORD size)
+{
+    return GetFinalPathNameByHandleW(file, into, size, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
 }
 
 DWORD SystemCalls::readAccessList(HANDLE file, PACL *accessList, PSECURITY_DESCRIPTOR *descriptor)
@@ -322,8 +337,9 @@ QString withoutDevicePrefix(const QString &path)
 // yet. error is set when the file cannot be looked at.
 QString linksFollowed(const QString &path, DWORD &error)
 {
+    DurableFile::SystemCalls &calls = DurableFile::systemCalls();
     const QString native = QDir::toNativeSeparators(QDir::cleanPath(QDir(path).absolutePath()));
-    Handle file{DurableFile::systemCalls().openToFollow(NativePath(native).c_str())};
+    Handle file{calls.openToFollow(NativePath(native).c_str())};
     if (!file.valid()) {
         error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND)
@@ -331,11 +347,17 @@ QString linksFollowed(const QString &path, DWORD &error)
         return native;
     }
     wchar_t final[32768];
-    const DWORD length = GetFinalPathNameByHandleW(file.handle, final, DWORD(std::size(final)),
-                                                   FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (length == 0 || length >= std::size(final))
-        return native;
-    return withoutDevicePrefix(QString::fromWCharArray(final, int(length)));
+    const DWORD length = calls.finalName(file.handle, final, DWORD(std::size(final)));
+    if (length > 0 && length < std::size(final))
+        return withoutDevicePrefix(QString::fromWCharArray(final, int(length)));
+    // Some file systems cannot name an open file (RAM disks, some network shares). The
+    // path reaches the file all the same, unless its last name is a link, which a
+    // replacement would take the place of.
+    const DWORD nameError = length == 0 ? GetLastError() : ERROR_FILENAME_EXCED_RANGE;
+    const DWORD attributes = calls.attributes(NativePath(native).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        error = nameError;
+    return native;
 }
 
 // Windows takes names of up to 255 characters and paths of up to 32,767 (in the "\\?\"
@@ -374,7 +396,7 @@ void removeLeftoverTemporaries(const QString &folder, const QString &fileName)
         FileIdentity identity;
         {
             Handle file{calls.openLeftover(path.c_str())};
-            if (!file.valid() || GetFileType(file.handle) != FILE_TYPE_DISK)
+            if (!file.valid() || calls.fileType(file.handle) != FILE_TYPE_DISK)
                 continue;
             identity = IdentityOfHandle(file.handle);
         }
@@ -412,10 +434,13 @@ public:
             error_ = GetLastError();
         }
     }
+    // A lock that cannot be given up goes with its last handle, or with this thread where
+    // another copy waits on it, which is told meanwhile that a save is under way: the book
+    // itself is whole either way.
     ~BookLock()
     {
         if (held_)
-            ReleaseMutex(handle_);
+            DurableFile::systemCalls().unlock(handle_);
         if (handle_)
             DurableFile::systemCalls().close(handle_);
     }
@@ -578,7 +603,10 @@ Result replace(const QString &path, const QByteArray &bytes, const std::optional
         Handle existing{calls->openExisting(NativePath(target).c_str())};
         if (!existing.valid())
             return failureOnFile(GetLastError());
-        if (GetFileType(existing.handle) != FILE_TYPE_DISK)
+        const DWORD type = calls->fileType(existing.handle);
+        if (type == FILE_TYPE_UNKNOWN && (error = GetLastError()) != NO_ERROR)
+            return failureOnFile(error);
+        if (type != FILE_TYPE_DISK)
             return failure(ERROR_INVALID_FUNCTION, QStringLiteral("it is not a disk file"));
         if ((error = kept.readFrom(existing.handle, attributes)))
             return failure(error);

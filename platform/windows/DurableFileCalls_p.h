@@ -18,6 +18,7 @@ public:
     virtual HANDLE createNew(const wchar_t *path, DWORD attributes); // a new file, which must not exist
     virtual HANDLE openLock(const wchar_t *name);     // the book's lock, a named mutex, made when missing
     virtual DWORD lock(HANDLE lock, DWORD milliseconds); // waits for it: WAIT_OBJECT_0, WAIT_TIMEOUT, ...
+    virtual BOOL unlock(HANDLE lock);                    // gives it up
     virtual BOOL rename(const wchar_t *from, const wchar_t *to);
     virtual BOOL write(HANDLE file, const char *data, DWORD size, DWORD *written);
     virtual BOOL setAttributes(HANDLE file, DWORD attributes);
@@ -42,6 +43,12 @@ public:
     virtual HANDLE openForReading(const wchar_t *path);
     virtual DWORD attributes(const wchar_t *path); // INVALID_FILE_ATTRIBUTES on failure
     virtual BOOL fileInformation(HANDLE file, BY_HANDLE_FILE_INFORMATION *into);
+    // FILE_TYPE_DISK for a file on a disk; FILE_TYPE_UNKNOWN on failure, and with the last
+    // error NO_ERROR where the system does not know the type.
+    virtual DWORD fileType(HANDLE file);
+    // The name of the open file, links followed, into size characters: its length, or 0 on
+    // failure, or the size it needs where it does not fit.
+    virtual DWORD finalName(HANDLE file, wchar_t *into, DWORD size);
     // The file's access list and the descriptor that holds it, to be freed with LocalFree.
     virtual DWORD readAccessList(HANDLE file, PACL *accessList, PSECURITY_DESCRIPTOR *descriptor); // ERROR_SUCCESS or the error
     virtual BOOL remove(const wchar_t *path);

@@ -73,6 +73,8 @@ private slots:
                                                     << UnreadableCause::AccessDenied;
         QTest::newRow("the open book cannot be looked at") << SaveStep::FileInformation << int(ERROR_IO_DEVICE)
                                                            << UnreadableCause::ReadFailed;
+        QTest::newRow("the open book's type cannot be told") << SaveStep::FileType << int(ERROR_IO_DEVICE)
+                                                             << UnreadableCause::ReadFailed;
         QTest::newRow("the book cannot be read") << SaveStep::ReadAt << int(ERROR_IO_DEVICE) << UnreadableCause::ReadFailed;
 #else
         QTest::newRow("the book may not be opened") << SaveStep::OpenForReading << EACCES << UnreadableCause::AccessDenied;

@@ -16,7 +16,7 @@
 enum class SaveStep {
     CreateNew, OpenLock, Lock, Rename, Write, SetAttributes, SetAccessList, Flush, Close, Replace, MakeDirectory, MakeLink, Read,
     ReadAt, OpenToFollow, OpenExisting, OpenLeftover, OpenForReading, Attributes, FileInformation, ReadAccessList, Remove,
-    ListFolder
+    ListFolder, Unlock, FileType, FinalName
 };
 
 class FaultySystemCalls : public DurableFile::SystemCalls
@@ -48,6 +48,10 @@ public:
     DWORD lock(HANDLE lock, DWORD milliseconds) override
     {
         return run(SaveStep::Lock, DWORD(WAIT_FAILED), [&] { return SystemCalls::lock(lock, milliseconds); });
+    }
+    BOOL unlock(HANDLE lock) override
+    {
+        return run(SaveStep::Unlock, FALSE, [&] { return SystemCalls::unlock(lock); });
     }
     BOOL rename(const wchar_t *from, const wchar_t *to) override
     {
@@ -124,6 +128,14 @@ public:
     BOOL fileInformation(HANDLE file, BY_HANDLE_FILE_INFORMATION *into) override
     {
         return run(SaveStep::FileInformation, FALSE, [&] { return SystemCalls::fileInformation(file, into); });
+    }
+    DWORD fileType(HANDLE file) override
+    {
+        return run(SaveStep::FileType, DWORD(FILE_TYPE_UNKNOWN), [&] { return SystemCalls::fileType(file); });
+    }
+    DWORD finalName(HANDLE file, wchar_t *into, DWORD size) override
+    {
+        return run(SaveStep::FinalName, DWORD(0), [&] { return SystemCalls::finalName(file, into, size); });
     }
     DWORD readAccessList(HANDLE file, PACL *accessList, PSECURITY_DESCRIPTOR *descriptor) override
     {

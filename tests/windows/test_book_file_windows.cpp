@@ -206,6 +206,17 @@ private slots:
                                                             << O::Done << 0 << false;
         QTest::newRow("the folder cannot be searched for leftovers") << SaveStep::ListFolder << int(ERROR_ACCESS_DENIED)
                                                                      << 0 << O::Done << 0 << false;
+        QTest::newRow("the book's type cannot be told for the check") << SaveStep::FileType << int(ERROR_IO_DEVICE)
+                                                                      << 0 << O::NotSaved << 0 << false;
+        QTest::newRow("the book's type cannot be told before it is replaced") << SaveStep::FileType
+                                                                              << int(ERROR_IO_DEVICE) << 0
+                                                                              << O::NotSaved << 1 << false;
+        // The path as given reaches a book that is no link (through a link, see below).
+        QTest::newRow("the book's final name cannot be had") << SaveStep::FinalName << int(ERROR_INVALID_FUNCTION)
+                                                             << 0 << O::Done << 0 << false;
+        // The book is in place by then; the lock goes with its handle.
+        QTest::newRow("the lock cannot be given up") << SaveStep::Unlock << int(ERROR_NOT_OWNER) << 0 << O::Done << 0
+                                                     << false;
     }
     void eachStepFailing()
     {
@@ -404,15 +415,26 @@ private slots:
     }
 
     // A leftover is removed only once it proves itself one; one that cannot be looked at stays.
+    void aLeftoverThatCannotBeLookedAtIsLeftToALaterSave_data()
+    {
+        QTest::addColumn<SaveStep>("step");
+        QTest::addColumn<int>("spared"); // the first calls of the step that succeed
+        QTest::newRow("it cannot be opened") << SaveStep::OpenLeftover << 0;
+        // The check before the save and the book to be replaced are told apart from devices first.
+        QTest::newRow("its type cannot be told") << SaveStep::FileType << 2;
+    }
     void aLeftoverThatCannotBeLookedAtIsLeftToALaterSave()
     {
+        QFETCH(SaveStep, step);
+        QFETCH(int, spared);
         killSave();
         const QStringList leftover = namesInFolder(dir_.path()).filter(".tmp");
         QCOMPARE(leftover.size(), 1);
         PhoneBookStore book = changedBook(dir_.path());
         {
             FaultySystemCalls system;
-            system.failures[SaveStep::OpenLeftover] = ERROR_ACCESS_DENIED;
+            system.failures[step] = ERROR_ACCESS_DENIED;
+            system.spared[step] = spared;
             const BookFileResult result = SaveBook(book, dir_.path());
             QVERIFY2(result.ok(), qPrintable(result.error));
         }
@@ -544,9 +566,17 @@ private slots:
         QCOMPARE(accessListOf(path), before);
     }
 
-    // A save through a symbolic link writes the book at its end; the link stays.
+    // A save through a symbolic link writes the book at its end; the link stays. Where the
+    // system cannot name that end, the save is refused rather than put in the link's place.
+    void aSaveThroughALinkReachesTheLinkedBook_data()
+    {
+        QTest::addColumn<int>("nameError"); // how naming the link's end fails, or 0
+        QTest::newRow("the link's end named") << 0;
+        QTest::newRow("the link's end cannot be named") << int(ERROR_INVALID_FUNCTION);
+    }
     void aSaveThroughALinkReachesTheLinkedBook()
     {
+        QFETCH(int, nameError);
         const QString folder = QDir(dir_.path()).filePath("elsewhere");
         QVERIFY(QDir().mkpath(folder));
         writeBookFile(folder, OldBook);
@@ -561,10 +591,23 @@ private slots:
         QVERIFY(LoadBook(book, dir_.path()).ok());
         QCOMPARE(book.NameAt(0), QStringLiteral("Old"));
         book = changedBook(dir_.path());
-        const BookFileResult result = SaveBook(book, dir_.path());
+        BookFileResult result;
+        {
+            FaultySystemCalls system;
+            if (nameError)
+                system.failures[SaveStep::FinalName] = DWORD(nameError);
+            result = SaveBook(book, dir_.path());
+        }
+        QVERIFY(attributesOf(link) & FILE_ATTRIBUTE_REPARSE_POINT);
+        if (nameError) {
+            QCOMPARE(result.error, QStringLiteral("The phone book could not be saved to \"%1\": %2.")
+                                       .arg(QDir::toNativeSeparators(link), SystemErrorText(nameError)));
+            QCOMPARE(readBookFile(folder), OldBook);
+            QCOMPARE(namesInFolder(folder), QStringList{BookFileName});
+            return;
+        }
         QVERIFY2(result.ok(), qPrintable(result.error));
         QCOMPARE(readBookFile(folder), bookFileBytes({{"New", "", "", "1"}}));
-        QVERIFY(attributesOf(link) & FILE_ATTRIBUTE_REPARSE_POINT);
         QCOMPARE(namesInFolder(folder), bookAndPrevious());
         QCOMPARE(PreviousBookPath(dir_.path()), QDir(folder).filePath("PhoneBook.bak"));
     }
