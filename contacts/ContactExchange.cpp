@@ -41,6 +41,18 @@ public:
     QByteArray wholeRows(QByteArrayView bytes, bool last)
     {
         pending_.append(bytes);
+        // The separator is the header row's, found as the reader finds it, before any row is
+        // cut: the reader ends the header row by the separator's rule, under which a quote
+        // after another of the three is text and opens no quoted field.
+        if (!separator_) {
+            CsvPieces anyOfThree;
+            qsizetype end = 0;
+            while (end < pending_.size() && !anyOfThree.step(pending_[end]))
+                ++end;
+            if (end == pending_.size() && !last)
+                return {};
+            separator_ = CsvSeparatorOf(pending_.first(end));
+        }
         qsizetype cut = last ? pending_.size() : -1;
         if (!last) {
             for (qsizetype i = scanned_; i < pending_.size(); ++i) {
@@ -58,7 +70,6 @@ public:
         state_ = State::FieldStart;
         if (header_.isEmpty()) {
             header_ = rows.left(headerEnd(rows));
-            separator_ = CsvSeparatorOf(header_);
             return rows;
         }
         return header_ + rows;
@@ -97,9 +108,10 @@ private:
         return false;
     }
 
-    static qsizetype headerEnd(const QByteArray &rows)
+    qsizetype headerEnd(const QByteArray &rows) const
     {
         CsvPieces header;
+        header.separator_ = separator_;
         for (qsizetype i = 0; i < rows.size(); ++i) {
             if (header.step(rows[i]))
                 return rows[i] == '\r' && i + 1 < rows.size() && rows[i + 1] == '\n' ? i + 2 : i + 1;
