@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Builds a fuzz target with clang (AddressSanitizer, UndefinedBehaviorSanitizer) in
 # build-fuzz/ and runs it for SECONDS seconds (default 60) in one process:
-#   bash scripts/fuzz.sh [SECONDS] [fuzz_book | fuzz_book_file | fuzz_vcard | fuzz_csv] [libFuzzer options...]
+#   bash scripts/fuzz.sh [SECONDS] [fuzz_book | fuzz_book_file | fuzz_vcard | fuzz_csv | fuzz_dav_answer] [libFuzzer options...]
 # fuzz_book (the default) reads any bytes as a book; fuzz_book_file drives the book's file
 # code on a tmpfs against a model; fuzz_vcard reads any bytes as vCards; fuzz_csv imports
-# any bytes as a contacts file (Google's or Outlook's CSV, or a vCard). Inputs it finds go
+# any bytes as a contacts file (Google's or Outlook's CSV, or a vCard); fuzz_dav_answer reads
+# any bytes as a CardDAV server's answer (HTTP/1.1 and the multistatus in it). Inputs it finds go
 # to build-fuzz/corpus/TARGET, a failing input to build-fuzz/findings/TARGET; the checked-in
-# seeds (fuzz/corpus, fuzz/corpus-file, fuzz/corpus-vcard, fuzz/corpus-csv) are only read.
+# seeds (fuzz/corpus, fuzz/corpus-file, fuzz/corpus-vcard, fuzz/corpus-csv, fuzz/corpus-dav)
+# are only read.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
@@ -16,6 +18,7 @@ case "$target" in
     fuzz_book_file) seeds=fuzz/corpus-file; max_len=8192 ;;
     fuzz_vcard) seeds=fuzz/corpus-vcard; max_len=8192 ;;
     fuzz_csv) seeds=fuzz/corpus-csv; max_len=8192 ;;
+    fuzz_dav_answer) seeds=fuzz/corpus-dav; max_len=8192 ;;
     *) echo "fuzz.sh: no fuzz target named $target" >&2; exit 2 ;;
 esac
 bash scripts/install-deps.sh clang libclang-rt-14-dev

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "sync/HttpAnswerReader.h"
+
 #include <QByteArray>
 #include <QList>
-#include <QPair>
 #include <QSslError>
 #include <QString>
 #include <QUrl>
@@ -25,31 +26,12 @@ class QSslSocket;
 class HttpConnection
 {
 public:
-    using Headers = QList<QPair<QByteArray, QByteArray>>;
-
-    enum class Timeout {
-        None,
-        Silent, // the server was silent for longer than it may be
-        Total,  // the whole exchange took longer than it may
-    };
-
-    struct Answer
-    {
-        int status = 0;  // 0: no whole answer came; error says why
-        Headers headers; // names in lower case
-        QString error;
-        Timeout timeout = Timeout::None;
-
-        QByteArray header(const QByteArray &lowerCaseName) const;
-    };
-
-    // Takes the body piece by piece as it arrives, with the answer's status and headers;
-    // returns false to stop reading (the connection is then closed).
-    using BodyReader = std::function<bool(const Answer &head, QByteArrayView piece)>;
+    using Headers = HttpHeaders;
+    using Answer = HttpAnswer;
+    using Timeout = HttpAnswer::Timeout;
+    using BodyReader = HttpAnswerReader::BodyReader;
     // Asked when TLS finds fault with the server's certificate; true takes it all the same.
     using CertificateCheck = std::function<bool(const QSslCertificate &shown, const QList<QSslError> &errors)>;
-
-    static constexpr qint64 PieceBytes = 1 << 20;
 
     explicit HttpConnection(CertificateCheck certificateCheck);
     ~HttpConnection();
@@ -62,10 +44,10 @@ public:
                     const BodyReader &reader, int idleMs, int totalMs);
 
 private:
-    class Exchange;
-
     // Connects the socket; an answer with an error when it could not.
     Answer open(const QString &host, int port, bool tls, const QElapsedTimer &clock, int idleMs, int totalMs);
+    // Waits until the socket holds more than `have` bytes, as HttpAnswerReader asks.
+    bool waitForMoreThan(qint64 have, HttpAnswer &answer, const QElapsedTimer &clock, int idleMs, int totalMs);
 
     CertificateCheck certificateCheck_;
     std::unique_ptr<QSslSocket> socket_;
