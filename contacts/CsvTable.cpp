@@ -6,6 +6,7 @@
 #include <QStringEncoder>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -55,15 +56,18 @@ bool IsControlCharacter(char byte)
 bool IsValidUtf8(QByteArrayView bytes)
 {
     QStringDecoder utf8(QStringDecoder::Utf8);
-    // Decoded in pieces into one buffer, so that the check costs no copy of the whole file.
+    // Decoded in pieces into one buffer, so that the check costs no copy of the whole file;
+    // the buffer no larger than the bytes need, and not cleared, since it is only written.
     constexpr qsizetype Piece = 1 << 16;
-    std::vector<QChar> buffer(utf8.requiredSpace(Piece));
+    // Two more for a character cut between pieces or at the end, which the decoder writes as one.
+    const std::unique_ptr<char16_t[]> buffer(new char16_t[size_t(utf8.requiredSpace(std::min(Piece, bytes.size())) + 2)]);
+    QChar *const decoded = reinterpret_cast<QChar *>(buffer.get());
     for (qsizetype start = 0; start < bytes.size(); start += Piece) {
-        utf8.appendToBuffer(buffer.data(), bytes.sliced(start, std::min(Piece, bytes.size() - start)));
+        utf8.appendToBuffer(decoded, bytes.sliced(start, std::min(Piece, bytes.size() - start)));
         if (utf8.hasError())
             return false;
     }
-    utf8.appendToBuffer(buffer.data(), QByteArrayView()); // a character cut off at the end
+    utf8.appendToBuffer(decoded, QByteArrayView()); // a character cut off at the end
     return !utf8.hasError();
 }
 
