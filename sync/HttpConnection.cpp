@@ -9,6 +9,25 @@
 
 namespace {
 
+// Runs the events until the socket has news (connected, encrypted, bytes, closed, failed) or
+// the time is up; false when the time ran out with no news.
+bool waitForNews(QSslSocket &socket, qint64 ms)
+{
+    QEventLoop loop;
+    QTimer silence;
+    silence.setSingleShot(true);
+    silence.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&silence, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(&socket, &QAbstractSocket::connected, &loop, &QEventLoop::quit);
+    QObject::connect(&socket, &QSslSocket::encrypted, &loop, &QEventLoop::quit);
+    QObject::connect(&socket, &QIODevice::readyRead, &loop, &QEventLoop::quit);
+    QObject::connect(&socket, &QAbstractSocket::disconnected, &loop, &QEventLoop::quit);
+    QObject::connect(&socket, &QAbstractSocket::errorOccurred, &loop, &QEventLoop::quit);
+    silence.start(int(ms));
+    loop.exec();
+    return silence.isActive();
+}
+
 bool holdsLineBreak(const QByteArray &text)
 {
     return text.contains('\r') || text.contains('\n') || text.contains('\0');
@@ -35,20 +54,8 @@ bool HttpConnection::waitForMoreThan(qint64 have, HttpAnswer &answer, const QEla
         const qint64 total = totalMs - clock.elapsed();
         const qint64 left = std::min<qint64>(idleMs, total);
         const Timeout ending = total <= idleMs ? Timeout::Total : Timeout::Silent;
-        if (left > 0) {
-            QEventLoop loop;
-            QTimer silence;
-            silence.setSingleShot(true);
-            silence.setTimerType(Qt::PreciseTimer);
-            QObject::connect(&silence, &QTimer::timeout, &loop, &QEventLoop::quit);
-            QObject::connect(&socket, &QIODevice::readyRead, &loop, &QEventLoop::quit);
-            QObject::connect(&socket, &QAbstractSocket::disconnected, &loop, &QEventLoop::quit);
-            QObject::connect(&socket, &QAbstractSocket::errorOccurred, &loop, &QEventLoop::quit);
-            silence.start(int(left));
-            loop.exec();
-            if (silence.isActive() || socket.bytesAvailable() > have)
-                continue;
-        }
+        if (left > 0 && (waitForNews(socket, left) || socket.bytesAvailable() > have))
+            continue;
         answer.timeout = ending;
         answer.error = QStringLiteral("no answer in time");
         return false;
@@ -131,20 +138,7 @@ HttpConnection::Answer HttpConnection::open(const QString &host, int port, bool 
         const qint64 total = totalMs - clock.elapsed();
         const qint64 left = std::min<qint64>(idleMs, total);
         answer.timeout = total <= idleMs ? Timeout::Total : Timeout::Silent;
-        if (left <= 0)
-            break;
-        QEventLoop loop;
-        QTimer silence;
-        silence.setSingleShot(true);
-        silence.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&silence, &QTimer::timeout, &loop, &QEventLoop::quit);
-        QObject::connect(&socket, &QAbstractSocket::connected, &loop, &QEventLoop::quit);
-        QObject::connect(&socket, &QSslSocket::encrypted, &loop, &QEventLoop::quit);
-        QObject::connect(&socket, &QAbstractSocket::disconnected, &loop, &QEventLoop::quit);
-        QObject::connect(&socket, &QAbstractSocket::errorOccurred, &loop, &QEventLoop::quit);
-        silence.start(int(left));
-        loop.exec();
-        if (!silence.isActive() && !ready())
+        if (left <= 0 || (!waitForNews(socket, left) && !ready()))
             break;
     }
     if (ready()) {
