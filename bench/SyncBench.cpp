@@ -2,7 +2,12 @@
 // Radicale started here: the first sync of a full book into an empty address book, then a
 // sync with one change on each side. Prints each time and its ratio to vdirsyncer's.
 //
-// sync_bench [ENTRIES]   (32,767 by default: a full book)
+// sync_bench [ENTRIES] [--filled]   (32,767 by default: a full book)
+//
+// With --filled each address book already holds the book's cards, written into Radicale's
+// folder as if each had been put, so that the first sync pairs them rather than puts them:
+// Radicale takes longer for each card put the more the address book holds, and a full
+// book's cards put one by one take hours for either tool.
 
 #include "SampleBook.h"
 
@@ -13,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QUuid>
 
 #include <cstdio>
@@ -91,7 +97,10 @@ void print(const char *what, const Row &row)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : MaxEntries;
+    const QStringList arguments = app.arguments().mid(1);
+    const bool filled = arguments.contains(QStringLiteral("--filled"));
+    const QStringList counts = arguments.filter(QRegularExpression(QStringLiteral("^[0-9]+$")));
+    const int count = counts.isEmpty() ? MaxEntries : counts.front().toInt();
     const QString tavorine = QCoreApplication::applicationDirPath() + "/tavorine";
     DavServer server(DavServer::Radicale);
     const QString problem = server.start();
@@ -103,8 +112,20 @@ int main(int argc, char *argv[])
     const QString password = QStringLiteral("printf '%s\\n' '%1'").arg(server.password());
     Row first;
     Row incremental;
+    // One UID each: vdirsyncer takes a folder's cards of one UID for one contact.
+    const auto uidOf = [](int i) { return QUuid::createUuidV5(QUuid(), QByteArray::number(i)).toString(QUuid::WithoutBraces); };
+    if (filled) {
+        for (const QString &name : {QStringLiteral("tavorine"), QStringLiteral("vdirsyncer")}) {
+            for (int i = 0; i < count; ++i)
+                writeFile(QDir(server.radicaleFolder(name)).filePath(uidOf(i) + QStringLiteral(".vcf")),
+                          CardOfEntry(entries[i], QStringLiteral("urn:uuid:") + uidOf(i)));
+            // Radicale reads each card once, at the first listing, and keeps what it read.
+            server.curl({QStringLiteral("-X"), QStringLiteral("PROPFIND"), QStringLiteral("-H"), QStringLiteral("Depth: 1"),
+                         server.addressBookUrl(name)});
+        }
+    }
 
-    // Tavorine: the book's file, synced into its empty address book.
+    // Tavorine: the book's file, synced into its address book.
     QTemporaryDir bookDir;
     writeFile(QDir(bookDir.path()).filePath(BookFileName), MakeSampleBookFile(count));
     const QString tavorineBook = server.addressBookUrl(QStringLiteral("tavorine"));
@@ -128,11 +149,8 @@ int main(int argc, char *argv[])
     const QDir phone(phoneDir.path());
     phone.mkpath(QStringLiteral("cards"));
     phone.mkpath(QStringLiteral("status"));
-    for (int i = 0; i < count; ++i) {
-        // One UID each: vdirsyncer takes a folder's cards of one UID for one contact.
-        const QString uid = QUuid::createUuidV5(QUuid(), QByteArray::number(i)).toString(QUuid::WithoutBraces);
-        writeFile(phone.filePath(QStringLiteral("cards/%1.vcf").arg(uid)), CardOfEntry(entries[i], QStringLiteral("urn:uuid:") + uid));
-    }
+    for (int i = 0; i < count; ++i)
+        writeFile(phone.filePath(QStringLiteral("cards/%1.vcf").arg(uidOf(i))), CardOfEntry(entries[i], QStringLiteral("urn:uuid:") + uidOf(i)));
     const QString vdirsyncerBook = server.addressBookUrl(QStringLiteral("vdirsyncer"));
     writeFile(phone.filePath(QStringLiteral("config")),
               QStringLiteral("[general]\nstatus_path = \"%1/status/\"\n[pair phone]\na = \"local\"\nb = \"remote\"\n"
@@ -155,7 +173,7 @@ int main(int argc, char *argv[])
     incremental.vdirsyncer = timed(QStringLiteral("vdirsyncer"), vdirsyncer + QStringList{QStringLiteral("sync")});
 
     std::printf("%d entries, Radicale %s\n", count, qPrintable(server.root()));
-    print("first sync, into an empty book", first);
+    print(filled ? "first sync, each side full" : "first sync, into an empty book", first);
     print("one change on each side", incremental);
     return 0;
 }

@@ -76,6 +76,8 @@ public:
     }
 
     qsizetype pendingSize() const { return pending_.size(); }
+    // The file's separator, once its header row has shown it.
+    char separator() const { return separator_; }
 
 private:
     // Where the CSV reader stands in a row: a quote opens a quoted field only at a field's
@@ -414,7 +416,7 @@ ImportPlan PlanImport(const QString &path, const PhoneBookStore &book, qint64 pi
             const bool last = piece.isEmpty();
             const QByteArray rows = rowPieces.wholeRows(piece, last);
             if (!rows.isEmpty()) {
-                CsvContacts read = ReadCsvContacts(rows);
+                CsvContacts read = ReadCsvContacts(rows, rowPieces.separator());
                 if (!read.error.isEmpty())
                     return failed(read.error);
                 if (!planner.take(std::move(read.contacts)))

@@ -53,9 +53,10 @@ QByteArray WriteCsvContacts(const std::vector<Contact> &contacts, CsvFlavour fla
     return writer->finish();
 }
 
-CsvContacts ReadCsvContacts(QByteArrayView bytes)
+CsvContacts ReadCsvContacts(QByteArrayView bytes, char separator)
 {
-    const char separator = CsvSeparatorOf(bytes);
+    if (!separator)
+        separator = CsvSeparatorOf(bytes);
     CsvReader reader(bytes, separator);
     QStringList header;
     if (!reader.ReadRow(header)) {

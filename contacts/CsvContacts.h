@@ -41,5 +41,7 @@ struct CsvContacts
 };
 
 // Reads Google's CSV (the current header and the older one) and Outlook's, told apart by
-// their header rows. A file that is not UTF-8 is read as Windows-1252.
-CsvContacts ReadCsvContacts(QByteArrayView bytes);
+// their header rows. A file that is not UTF-8 is read as Windows-1252. The separator is
+// found from the header row, unless given (a piece of a file, whose separator the whole
+// file's header row has shown).
+CsvContacts ReadCsvContacts(QByteArrayView bytes, char separator = 0);

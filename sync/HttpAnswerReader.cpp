@@ -96,7 +96,9 @@ bool HttpAnswerReader::readBody(qint64 count, bool untilClosed, const BodyReader
                 return true;
             return fail(QStringLiteral("the connection was closed before the answer ended"));
         }
-        const QByteArray piece = device_.read(untilClosed ? PieceBytes : std::min(count, PieceBytes));
+        // No more than is there: a read allocates all it is asked for.
+        const qint64 there = std::min(device_.bytesAvailable(), PieceBytes);
+        const QByteArray piece = device_.read(untilClosed ? there : std::min(count, there));
         count -= piece.size();
         if (reader && !reader(answer, piece))
             return fail(QStringLiteral("the answer was not read to its end"));

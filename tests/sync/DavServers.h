@@ -98,6 +98,13 @@ public:
         return {};
     }
 
+    // The folder in which Radicale keeps an address book's cards, one file each: cards
+    // written there are the address book's, as if each had been put.
+    QString radicaleFolder(const QString &name) const
+    {
+        return QStringLiteral("%1/collections/collection-root/ann/%2").arg(dir_.path(), name);
+    }
+
     // Makes an empty address book (an extended MKCOL, RFC 5689).
     bool makeAddressBook(const QString &name) const
     {
