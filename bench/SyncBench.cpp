@@ -120,8 +120,11 @@ int main(int argc, char *argv[])
                 writeFile(QDir(server.radicaleFolder(name)).filePath(uidOf(i) + QStringLiteral(".vcf")),
                           CardOfEntry(entries[i], QStringLiteral("urn:uuid:") + uidOf(i)));
             // Radicale reads each card once, at the first listing, and keeps what it read.
-            server.curl({QStringLiteral("-X"), QStringLiteral("PROPFIND"), QStringLiteral("-H"), QStringLiteral("Depth: 1"),
-                         server.addressBookUrl(name)});
+            const double reading = timed(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                                                                  QStringLiteral("-u"), server.user() + ':' + server.password(),
+                                                                  QStringLiteral("-X"), QStringLiteral("PROPFIND"), QStringLiteral("-H"),
+                                                                  QStringLiteral("Depth: 1"), server.addressBookUrl(name)});
+            std::printf("Radicale's first listing of %s: %.0f ms\n", qPrintable(name), reading);
         }
     }
 

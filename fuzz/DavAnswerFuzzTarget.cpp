@@ -73,10 +73,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // Byte by byte or nearly, where every line end and chunk is cut; then in larger pieces.
     PieceSizes small(bytes, 0x9e3779b97f4a7c15ULL, 4);
     PieceSizes large(bytes, 0x7f4a7c159e3779b9ULL, 700);
+    // A multistatus refused in pieces may be refused for another fault of its XML, which
+    // Qt's reader finds at another point when the bytes come otherwise (an encoding it has
+    // not yet seen whole); what was read before a refusal is thrown away with it.
+    const auto isXmlRefusal = [](const QString &error) { return error.contains(QStringLiteral("no WebDAV multistatus")); };
     for (PieceSizes *sizes : {&small, &large}) {
         const Read pieces = readAnswer(bytes, sizes);
-        FuzzCheck(pieces.whole == whole.whole && pieces.status == whole.status && pieces.error == whole.error
-                      && pieces.responses == whole.responses,
+        const bool sameErrors = pieces.error == whole.error || (isXmlRefusal(pieces.error) && isXmlRefusal(whole.error));
+        FuzzCheck(pieces.whole == whole.whole && pieces.status == whole.status && sameErrors
+                      && (!whole.whole || pieces.responses == whole.responses),
                   "the answer read in pieces reads as whole", pieces.error + QStringLiteral(" | whole: ") + whole.error);
     }
     return 0;

@@ -51,7 +51,8 @@ public:
     // The certificate that the last request was refused for; null when it was not.
     const RefusedCertificate &refusedCertificate() const { return refused_; }
 
-    int timeoutMs = 30'000;
+    // A large address book on a small server may take a minute before its listing starts.
+    int timeoutMs = 120'000;
     qint64 maxResponseBytes = 64 * 1024 * 1024;
 
 private:
