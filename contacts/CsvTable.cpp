@@ -1,5 +1,7 @@
 #include "contacts/CsvTable.h"
 
+#include "contacts/Utf8Text.h"
+
 #include "platform/AnsiCodePage.h"
 
 #include <QStringDecoder>
@@ -204,7 +206,7 @@ QString CsvReader::Decode(QByteArrayView field) const
         return QString();
     // A file that is not UTF-8 throughout still has its UTF-8 fields read as such, so that a
     // field reads the same whether the import sees the whole file or the piece it is in.
-    return utf8_ || IsValidUtf8(field) ? QString::fromUtf8(field)
+    return utf8_ || IsValidUtf8(field) ? Utf8Text(field)
                                        : AnsiCodePage::toUnicode(field.data(), field.size(), AnsiCodePage::Windows1252);
 }
 

@@ -2,6 +2,7 @@
 
 #include "contacts/ContactDates.h"
 #include "contacts/ContactTemplates.h"
+#include "contacts/Utf8Text.h"
 #include "contacts/VCardWriter.h"
 #include "platform/AnsiCodePage.h"
 
@@ -82,7 +83,7 @@ QString decodedValue(const Property &property, bool cardIsUtf8)
     const QByteArray charset = property.charset.toUpper();
     if (charset.isEmpty() || charset == "UTF-8" || charset == "UTF8") {
         const bool utf8 = property.encoding.isEmpty() ? cardIsUtf8 : isValidUtf8(bytes);
-        return utf8 ? QString::fromUtf8(bytes) : windows1252(bytes);
+        return utf8 ? Utf8Text(bytes) : windows1252(bytes);
     }
     if (charset == "ISO-8859-1" || charset == "WINDOWS-1252" || charset == "CP1252" || charset == "US-ASCII"
         || charset == "ASCII")
@@ -93,7 +94,7 @@ QString decodedValue(const Property &property, bool cardIsUtf8)
         if (!decoder.hasError())
             return text;
     }
-    return isValidUtf8(bytes) ? QString::fromUtf8(bytes) : windows1252(bytes);
+    return isValidUtf8(bytes) ? Utf8Text(bytes) : windows1252(bytes);
 }
 
 // A text value with its escapes undone: \\ \, \; \: and \n (a line break, written CR LF).

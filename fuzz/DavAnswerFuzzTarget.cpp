@@ -74,9 +74,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     PieceSizes small(bytes, 0x9e3779b97f4a7c15ULL, 4);
     PieceSizes large(bytes, 0x7f4a7c159e3779b9ULL, 700);
     // A multistatus refused in pieces may be refused for another fault of its XML, which
-    // Qt's reader finds at another point when the bytes come otherwise (an encoding it has
-    // not yet seen whole); what was read before a refusal is thrown away with it.
-    const auto isXmlRefusal = [](const QString &error) { return error.contains(QStringLiteral("no WebDAV multistatus")); };
+    // Qt's reader finds at another point when the bytes come otherwise (bytes of an encoding
+    // it holds back until more come, and then finds the answer ended); what was read before
+    // a refusal is thrown away with it.
+    const auto isXmlRefusal = [](const QString &error) { return error.startsWith(QStringLiteral("The server's answer")); };
     for (PieceSizes *sizes : {&small, &large}) {
         const Read pieces = readAnswer(bytes, sizes);
         const bool sameErrors = pieces.error == whole.error || (isXmlRefusal(pieces.error) && isXmlRefusal(whole.error));

@@ -93,6 +93,10 @@ private slots:
         // escaped line break.
         QTest::newRow("a backslash before an n, beside a control character")
             << QStringLiteral("Other:\r\nC:\\new\x01");
+        // A byte-order mark at the start of a value, as a CSV's header cell can bring one into
+        // a text, was dropped by the reading of the value as UTF-8.
+        QTest::newRow("a byte-order mark that begins a field's value")
+            << QStringLiteral("\r\nBirthDay:\r\n\r\nAnniversry:\r\n\r\nOther:\r\nGiven: Work Fax\r\nColumn 4: \uFEFFFirst Name\r\n\r\nNotes:\r\n");
     }
     void entryComesBackFromItsVCard()
     {
