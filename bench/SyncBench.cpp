@@ -22,13 +22,14 @@
 #include <QUuid>
 
 #include <cstdio>
+#include <stdexcept>
 
 namespace {
 
+// Thrown, so that the server and the folders are cleared away on the way out.
 [[noreturn]] void fail(const QString &why)
 {
-    std::fprintf(stderr, "sync_bench: %s\n", qPrintable(why));
-    std::exit(1);
+    throw std::runtime_error(why.toStdString());
 }
 
 // Runs a program to its end; its time in milliseconds.
@@ -94,10 +95,8 @@ void print(const char *what, const Row &row)
 
 } // namespace
 
-int main(int argc, char *argv[])
+int run(const QStringList &arguments)
 {
-    QCoreApplication app(argc, argv);
-    const QStringList arguments = app.arguments().mid(1);
     const bool filled = arguments.contains(QStringLiteral("--filled"));
     const QStringList counts = arguments.filter(QRegularExpression(QStringLiteral("^[0-9]+$")));
     const int count = counts.isEmpty() ? MaxEntries : counts.front().toInt();
@@ -123,7 +122,9 @@ int main(int argc, char *argv[])
             const double reading = timed(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
                                                                   QStringLiteral("-u"), server.user() + ':' + server.password(),
                                                                   QStringLiteral("-X"), QStringLiteral("PROPFIND"), QStringLiteral("-H"),
-                                                                  QStringLiteral("Depth: 1"), server.addressBookUrl(name)});
+                                                                  QStringLiteral("Depth: 1"), QStringLiteral("--data"),
+                                                                  QStringLiteral("<propfind xmlns=\"DAV:\"><prop><getetag/></prop></propfind>"),
+                                                                  server.addressBookUrl(name)});
             std::printf("Radicale's first listing of %s: %.0f ms\n", qPrintable(name), reading);
         }
     }
@@ -179,4 +180,16 @@ int main(int argc, char *argv[])
     print(filled ? "first sync, each side full" : "first sync, into an empty book", first);
     print("one change on each side", incremental);
     return 0;
+}
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // each line as it is measured, into a file too
+    try {
+        return run(app.arguments().mid(1));
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "sync_bench: %s\n", error.what());
+        return 1;
+    }
 }

@@ -73,14 +73,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // Byte by byte or nearly, where every line end and chunk is cut; then in larger pieces.
     PieceSizes small(bytes, 0x9e3779b97f4a7c15ULL, 4);
     PieceSizes large(bytes, 0x7f4a7c159e3779b9ULL, 700);
-    // A multistatus refused in pieces may be refused for another fault of its XML, which
-    // Qt's reader finds at another point when the bytes come otherwise (bytes of an encoding
-    // it holds back until more come, and then finds the answer ended); what was read before
-    // a refusal is thrown away with it.
+    // Qt's XML reader finds a fault of the multistatus at another point when the bytes come
+    // otherwise (bytes of an encoding it holds back until more come): the answer is then
+    // refused for that fault, for another one of its XML, or for a fault of the HTTP further
+    // on that the reading reached meanwhile. Refused it is either way, and what was read
+    // before a refusal is thrown away with it.
     const auto isXmlRefusal = [](const QString &error) { return error.startsWith(QStringLiteral("The server's answer")); };
     for (PieceSizes *sizes : {&small, &large}) {
         const Read pieces = readAnswer(bytes, sizes);
-        const bool sameErrors = pieces.error == whole.error || (isXmlRefusal(pieces.error) && isXmlRefusal(whole.error));
+        const bool sameErrors = pieces.error == whole.error || isXmlRefusal(pieces.error) || isXmlRefusal(whole.error);
         FuzzCheck(pieces.whole == whole.whole && pieces.status == whole.status && sameErrors
                       && (!whole.whole || pieces.responses == whole.responses),
                   "the answer read in pieces reads as whole", pieces.error + QStringLiteral(" | whole: ") + whole.error);
