@@ -53,9 +53,13 @@ Read readAnswer(QByteArrayView bytes, PieceSizes *sizes)
     read.whole = answer.read("REPORT", [&](const HttpAnswer &head, QByteArrayView piece) {
         return head.status / 100 != 2 || multistatus.feed(piece, refused);
     });
-    if (read.whole && answer.answer.status == 207)
-        read.whole = multistatus.finish(refused);
     read.status = answer.answer.status;
+    // As the sync takes an answer to a REPORT: a multistatus (207) read to its end, or none.
+    if (read.whole && read.status == 207)
+        read.whole = multistatus.finish(refused);
+    else if (read.whole)
+        refused = QStringLiteral("the server answered %1, no multistatus").arg(read.status);
+    read.whole = read.whole && refused.isEmpty();
     read.error = refused.isEmpty() ? answer.answer.error : refused;
     return read;
 }
