@@ -7,18 +7,18 @@
 # any bytes as a contacts file (Google's or Outlook's CSV, or a vCard); fuzz_dav_answer reads
 # any bytes as a CardDAV server's answer (HTTP/1.1 and the multistatus in it). Inputs it finds go
 # to build-fuzz/corpus/TARGET, a failing input to build-fuzz/findings/TARGET; the checked-in
-# seeds (fuzz/corpus, fuzz/corpus-file, fuzz/corpus-vcard, fuzz/corpus-csv, fuzz/corpus-dav)
+# starting corpora (fuzz/corpus, fuzz/corpus-file, fuzz/corpus-vcard, fuzz/corpus-csv, fuzz/corpus-dav)
 # are only read.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 target="${2:-fuzz_book}"
 case "$target" in
-    fuzz_book) seeds=fuzz/corpus; max_len=4096 ;;
-    fuzz_book_file) seeds=fuzz/corpus-file; max_len=8192 ;;
-    fuzz_vcard) seeds=fuzz/corpus-vcard; max_len=8192 ;;
-    fuzz_csv) seeds=fuzz/corpus-csv; max_len=8192 ;;
-    fuzz_dav_answer) seeds=fuzz/corpus-dav; max_len=8192 ;;
+    fuzz_book) starting=fuzz/corpus; max_len=4096 ;;
+    fuzz_book_file) starting=fuzz/corpus-file; max_len=8192 ;;
+    fuzz_vcard) starting=fuzz/corpus-vcard; max_len=8192 ;;
+    fuzz_csv) starting=fuzz/corpus-csv; max_len=8192 ;;
+    fuzz_dav_answer) starting=fuzz/corpus-dav; max_len=8192 ;;
     *) echo "fuzz.sh: no fuzz target named $target" >&2; exit 2 ;;
 esac
 bash scripts/install-deps.sh clang libclang-rt-14-dev
@@ -36,4 +36,4 @@ mkdir -p "build-fuzz/corpus/$target" "build-fuzz/findings/$target"
 export ASAN_OPTIONS="malloc_context_size=2:quarantine_size_mb=32${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 exec "build-fuzz/$target" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="build-fuzz/findings/$target/" "${@:3}" \
-    "build-fuzz/corpus/$target" "$seeds"
+    "build-fuzz/corpus/$target" "$starting"
