@@ -44,7 +44,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <iterator>
 #include <memory>
 #include <fcntl.h>
@@ -169,43 +168,16 @@ QByteArray fileBytes(const QString &path)
     struct stat status {};
     QByteArray bytes;
     if (::fstat(file, &status) == 0 && S_ISREG(status.st_mode)) {
-        // Read straight into the bytes: the target reads every file after every step.
         bytes = QByteArray("");
-        ssize_t got = 0;
-        do {
-            const qsizetype have = bytes.size();
-            bytes.resize(have + std::max<qsizetype>(qsizetype(status.st_size) - have + 1, 4096));
-            got = ::read(file, bytes.data() + have, size_t(bytes.size() - have));
-            bytes.resize(have + std::max<ssize_t>(got, 0));
-        } while (got > 0);
+        bytes.reserve(qsizetype(status.st_size));
+        char chunk[64 * 1024];
+        ssize_t got;
+        while ((got = ::read(file, chunk, sizeof chunk)) > 0)
+            bytes.append(chunk, got);
         FuzzCheck(got == 0, "the target reads the file");
     }
     ::close(file);
     return bytes;
-}
-
-// Whether the file holds these bytes (a missing file holds none), compared as it is read:
-// the target checks files after every step, and this keeps their copies out of memory.
-bool fileHolds(const QString &path, const QByteArray &expected)
-{
-    const int file = ::open(systemPath(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (file < 0)
-        return expected.isEmpty();
-    struct stat status {};
-    const bool regular = ::fstat(file, &status) == 0 && S_ISREG(status.st_mode);
-    bool same = regular ? status.st_size == expected.size() : expected.isEmpty();
-    if (same && regular) {
-        char chunk[64 * 1024];
-        qsizetype at = 0;
-        ssize_t got;
-        while (same && (got = ::read(file, chunk, sizeof chunk)) > 0) {
-            same = at + got <= expected.size() && std::memcmp(chunk, expected.constData() + at, size_t(got)) == 0;
-            at += got;
-        }
-        same = same && at == expected.size();
-    }
-    ::close(file);
-    return same;
 }
 
 // What the folder holds beside the book, the file it may be a link to, and the books that
@@ -355,7 +327,7 @@ bool load(PhoneBookStore &book, std::optional<ModelBook> &model, const Place &pl
         FuzzCheck(result.cause == UnreadableCause::ReadFailed, "a file that cannot be read is refused", result.error);
     // A file that is no book is the model's to judge, below.
     if (!result.ok() && refusalChosen && result.cause != UnreadableCause::Damaged) {
-        FuzzCheck(!result.error.isEmpty() && (read == ReadAnswer::ChangesOnce || fileHolds(place.path, before)),
+        FuzzCheck(!result.error.isEmpty() && (read == ReadAnswer::ChangesOnce || fileBytes(place.path) == before),
                   "a refused load says why and leaves the file as it was", result.error);
         return false;
     }
@@ -387,7 +359,7 @@ bool save(PhoneBookStore &book, std::optional<ModelBook> &model, Place &place, C
         const QString missing = QDir(folder()).filePath(QStringLiteral("Moved to"));
         const BookFileResult refused = SaveBookInto(book, {folder(), missing});
         FuzzCheck(refused.outcome == BookFileOutcome::NotSaved && refused.error.contains("could not be created")
-                      && !isThere(missing) && book.BookChanged == changed && fileHolds(place.path, before),
+                      && !isThere(missing) && book.BookChanged == changed && fileBytes(place.path) == before,
                   "a save into a folder that cannot be made says so and writes nothing", refused.error);
     }
     BookFileResult result = intoFolders ? SaveBookInto(book, {folder(), folder()}) : SaveBook(book, folder());
@@ -395,7 +367,7 @@ bool save(PhoneBookStore &book, std::optional<ModelBook> &model, Place &place, C
         // Never over another program's write unasked; replaced once agreed. A failing step
         // before the look (the book's folders being made) may refuse the save instead.
         const bool refused = result.outcome == BookFileOutcome::NotSaved && !answers.failingLeavesSavesPossible();
-        FuzzCheck((result.outcome == BookFileOutcome::ChangedOnDisk || refused) && fileHolds(place.path, before),
+        FuzzCheck((result.outcome == BookFileOutcome::ChangedOnDisk || refused) && fileBytes(place.path) == before,
                   "a save over another program's write asks first and writes nothing", result.error);
         if (!refused)
             result = SaveBook(book, folder(), result.onDisk);
@@ -423,7 +395,7 @@ bool save(PhoneBookStore &book, std::optional<ModelBook> &model, Place &place, C
     for (const QString &name : leftovers.kept)
         FuzzCheck(isThere(QDir(folder()).filePath(name)), "a save removes no file that is not its own leftover", name);
     // The book replaced is kept, whole; where there was none, or nothing was saved, the one kept before stays.
-    FuzzCheck(fileHolds(place.previous(), result.saved() && !before.isNull() ? before : previousBefore),
+    FuzzCheck(fileBytes(place.previous()) == (result.saved() && !before.isNull() ? before : previousBefore),
               "a save keeps the book it replaces, and only then", result.error);
     FuzzCheck(PreviousBookPath(folder()) == place.previous(), "the book replaced is kept beside the file replaced");
     if (result.saved() && !before.isNull() && !std::exchange(place.previousLoaded, true)) {
@@ -438,7 +410,7 @@ bool save(PhoneBookStore &book, std::optional<ModelBook> &model, Place &place, C
         answers.nextRead = chosenRead;
         FuzzCheck(!savesPossible, "a save fails only where a step it needs fails", result.error);
         FuzzCheck(result.outcome == BookFileOutcome::NotSaved && book.BookChanged == changed
-                      && fileHolds(place.path, before) && !result.error.isEmpty(),
+                      && fileBytes(place.path) == before && !result.error.isEmpty(),
                   "a failed save says why and leaves the old file and the changes", result.error);
         if (failed == SaveStep::LockDirectory && answers.failingError() == EWOULDBLOCK)
             FuzzCheck(result.error.contains("another copy of Tavorine"), "a save that never has its turn says so",
@@ -447,7 +419,7 @@ bool save(PhoneBookStore &book, std::optional<ModelBook> &model, Place &place, C
     }
     FuzzCheck(result.ok() == (failed != SaveStep::SyncDirectory) && !book.BookChanged,
               "SaveBook saves and clears BookChanged; an unconfirmed folder sync says so", result.error);
-    FuzzCheck(fileHolds(place.path, model->written()), "the file holds the model's bytes after a save");
+    FuzzCheck(fileBytes(place.path) == model->written(), "the file holds the model's bytes after a save");
     FuzzCheck(!place.linked || QFileInfo(place.path).isSymLink(), "a save through a link keeps the link");
     // A file system that says it has no extended attributes leaves the new file without them.
     if (failed == SaveStep::ListAttributes)
@@ -633,7 +605,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 const QByteArray before = fileBytes(place.path);
                 const BookFileResult tooLong = SaveBook(book, folder());
                 FuzzCheck(tooLong.outcome == BookFileOutcome::NotSaved && tooLong.error.contains("Shorten it")
-                              && fileHolds(place.path, before),
+                              && fileBytes(place.path) == before,
                           "a text too long for the file is refused before anything is written", tooLong.error);
                 book.RemoveEntryAt(book.EntryCount() - 1);
                 model->append({});
